@@ -1,0 +1,53 @@
+# Corvanta: `make run` to build and start the program, `make test` to build and run every test.
+export CCACHE_BASEDIR := $(CURDIR)
+BUILD      ?= build
+TYPE       ?= RelWithDebInfo
+JOBS       ?= $(shell nproc)
+CMAKE_ARGS ?=
+HEADLESS    = QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
+CTEST_ARGS ?=
+
+.PHONY: all deps configure build run test bench test-asan test-tsan fuzz format clean
+
+all: build
+
+deps:
+	@bash scripts/install-deps.sh
+
+$(BUILD)/build.ninja:
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(TYPE) $(CMAKE_ARGS)
+
+configure: deps $(BUILD)/build.ninja
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	./$(BUILD)/src/app/corvanta
+
+test: build
+	cd $(BUILD) && $(HEADLESS) ctest --output-on-failure -j $(JOBS) $(CTEST_ARGS)
+
+bench: build
+	@for b in $$(find $(BUILD)/bench -maxdepth 2 -type f -executable -name '*_bench' | sort); do \
+		echo "== $$b"; $(HEADLESS) $$b --benchmark_min_time=0.2 || exit 1; done
+
+test-asan: deps
+	$(MAKE) test BUILD=build-asan TYPE=Debug CMAKE_ARGS="-DCORVANTA_SANITIZE=address -DCORVANTA_BUILD_BENCH=OFF"
+
+test-tsan: deps
+	$(MAKE) test BUILD=build-tsan TYPE=RelWithDebInfo CMAKE_ARGS="-DCORVANTA_SANITIZE=thread -DCORVANTA_BUILD_BENCH=OFF" \
+		CTEST_ARGS="$(CTEST_ARGS)"
+
+# libFuzzer harnesses, built with clang. Run one with e.g.
+#   ./build-fuzz/fuzz/song/fuzz_gp_reader -max_total_time=600 fuzz-corpus/gp
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DCORVANTA_FUZZ=ON -DCORVANTA_BUILD_APP=OFF -DCORVANTA_BUILD_TESTS=OFF -DCORVANTA_BUILD_BENCH=OFF
+	cmake --build build-fuzz -j $(JOBS)
+
+format:
+	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+clean:
+	rm -rf build build-asan build-tsan build-fuzz

@@ -1,0 +1,158 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace corvanta::song {
+
+// Durations are in ticks: 960 to a quarter note.
+inline constexpr std::int64_t kTicksPerQuarter = 960;
+
+struct BendPoint
+{
+    // Place within the note or beat, 0 (start) to 60 (end).
+    std::int64_t Position = 0;
+    std::int64_t Value = 0;
+    std::int64_t Vibrato = 0;
+
+    bool operator==(const BendPoint&) const = default;
+};
+
+// A bend curve of a note, or the tremolo-bar curve of a beat.
+struct BendEnvelope
+{
+    std::int64_t Type = 0;
+    std::int64_t Value = 0;
+    std::vector<BendPoint> Points;
+
+    bool operator==(const BendEnvelope&) const = default;
+};
+
+struct TrillData
+{
+    std::int64_t Fret = 0;
+    std::int64_t Duration = 0;
+
+    bool operator==(const TrillData&) const = default;
+};
+
+struct GraceNoteData
+{
+    std::int64_t Fret = 0;
+    std::int64_t Dynamic = 0;
+    std::int64_t Duration = 0;
+    bool OnBeat = false;
+
+    bool operator==(const GraceNoteData&) const = default;
+};
+
+struct NoteData
+{
+    // 1 is the highest string, the first entry of the track's tuning.
+    std::int64_t String = 0;
+    std::int64_t Fret = 0;
+    // 0 none, 1 shift, 2 legato, 3 in from below, 4 in from above, 5 out down, 6 out up.
+    std::int64_t SlideType = 0;
+    bool HammerOn = false;
+    bool PullOff = false;
+    std::optional<BendEnvelope> Bend;
+    bool Vibrato = false;
+    std::int64_t Harmonic = 0;
+    bool PalmMute = false;
+    bool LetRing = false;
+    bool Staccato = false;
+    std::optional<TrillData> Trill;
+    std::int64_t TremoloPick = 0;
+    std::optional<GraceNoteData> GraceNote;
+    bool Tapping = false;
+    bool DeadNote = false;
+    bool GhostNote = false;
+    bool TieOrigin = false;
+    bool TieDestination = false;
+    bool AccentuatedNote = false;
+    bool HeavyAccentuatedNote = false;
+
+    bool operator==(const NoteData&) const = default;
+};
+
+struct BeatData
+{
+    // An empty list is a rest.
+    std::vector<NoteData> Notes;
+    // Ticks; consumers treat 0 or below as 960.
+    std::int64_t Duration = 0;
+    std::optional<BendEnvelope> TremoloBar;
+    std::int64_t StrokeDown = 0;
+    std::int64_t StrokeUp = 0;
+    bool FadeIn = false;
+    // 0 none, 1 slap, 2 pop, 3 tap.
+    std::int64_t Slap = 0;
+    // 0 none, 1 up, 2 down.
+    std::int64_t PickStroke = 0;
+
+    bool operator==(const BeatData&) const = default;
+};
+
+struct MeasureData
+{
+    std::int64_t Number = 0;
+    std::int64_t Numerator = 0;
+    std::int64_t Denominator = 0;
+    std::string Chord;
+    std::string Direction;
+    bool RepeatOpen = false;
+    std::int64_t RepeatClose = 0;
+    // Bit set of alternative endings: bit 0 is ending 1.
+    std::int64_t RepeatAlternative = 0;
+    std::vector<BeatData> Beats;
+
+    bool operator==(const MeasureData&) const = default;
+};
+
+struct Track
+{
+    std::string Name;
+    std::vector<std::string> Tuning;
+    std::vector<std::int64_t> TuningMIDI;
+    std::vector<MeasureData> Measures;
+
+    bool operator==(const Track&) const = default;
+};
+
+struct Song
+{
+    std::string Title;
+    std::string Subtitle;
+    std::string Artist;
+    std::string Album;
+    std::int64_t Tempo = 0;
+    std::string TempoText;
+    std::string TimeSignature;
+    std::string KeySignature;
+    std::vector<Track> Tracks;
+
+    bool operator==(const Song&) const = default;
+};
+
+// Songs are never changed after import, so every thread may read one without a lock.
+using SongPtr = std::shared_ptr<const Song>;
+
+// Note name of a MIDI number with sharps: 64 is "E4", 0 "C-1". Never fails.
+std::string getNoteName(std::int64_t midi);
+
+// The track an importer adds when a file holds none: "Guitar", standard tuning, no measures.
+Track defaultTrack();
+
+// The standard six-string guitar tuning, string 1 first.
+const std::vector<std::int64_t>& standardTuningMIDI();
+
+// Tempo with 0 or below read as 120.
+inline std::int64_t effectiveTempo(std::int64_t tempo) { return tempo > 0 ? tempo : 120; }
+
+// Beat duration with 0 or below read as a quarter note.
+inline std::int64_t effectiveDuration(std::int64_t ticks) { return ticks > 0 ? ticks : 960; }
+
+} // namespace corvanta::song
