@@ -196,6 +196,8 @@ Playback::~Playback()
 
 void Playback::StartFrom(song::SongPtr song, std::int64_t startMeasure, std::int64_t startBeat)
 {
+    if (!song)
+        return;
     stopLocked();
     reapFinishedWorkers();
 
