@@ -124,12 +124,15 @@ TEST(Transport, SpaceStandsForTheEnabledToolbarAction)
         EXPECT_EQ(spaceAction(c.state), c.action);
         // The key never does what a disabled or hidden button could not.
         const ToolbarLook look = toolbarLook(c.state);
-        if (c.action == TransportAction::Play)
+        if (c.action == TransportAction::Play) {
             EXPECT_TRUE(look.playShown && look.playEnabled);
-        if (c.action == TransportAction::Continue)
+        }
+        if (c.action == TransportAction::Continue) {
             EXPECT_TRUE(look.continueShown);
-        if (c.action == TransportAction::Stop)
+        }
+        if (c.action == TransportAction::Stop) {
             EXPECT_TRUE(look.stopEnabled && look.stopText == "Stop");
+        }
     }
 
     TransportRig rig;
