@@ -106,8 +106,11 @@ void BM_SequencerTimingUnderSlowHandlers(benchmark::State& state)
         state.counters["late_max_us"] = percentile(lateUs, 1.0);
     }
 }
+// The second case, without handler cost, is a control: on a busy machine a thread that spins
+// on the CPU is woken later afterwards, and the control shows how much of the lateness that is.
 BENCHMARK(BM_SequencerTimingUnderSlowHandlers)
     ->Args({300, 300, 2000})
+    ->Args({100, 600, 0})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 
