@@ -3,6 +3,7 @@
 #include "song/gp/text.h"
 
 #include <algorithm>
+#include <bit>
 #include <string_view>
 #include <utility>
 
@@ -391,7 +392,7 @@ void GpReader::parseMeasures(const std::vector<MeasureHeader>& headers, std::vec
     for (std::size_t i = 0; i < headers.size(); ++i) {
         const MeasureHeader& h = headers[i];
         for (std::size_t j = 0; j < tracks.size(); ++j) {
-            MeasureData m;
+            MeasureData& m = tracks[j].Measures.emplace_back();
             m.Number = static_cast<std::int64_t>(i) + 1;
             m.Numerator = h.numerator;
             m.Denominator = h.denominator;
@@ -407,7 +408,6 @@ void GpReader::parseMeasures(const std::vector<MeasureHeader>& headers, std::vec
                 secondVoice.clear();
                 parseVoice(secondVoice, secondVoiceFrets);
             }
-            tracks[j].Measures.push_back(std::move(m));
         }
     }
 }
@@ -419,12 +419,11 @@ void GpReader::parseVoice(std::vector<BeatData>& beats, StringFrets& frets)
         return;
     beats.reserve(static_cast<std::size_t>(count));
     for (std::int64_t i = 0; i < count; ++i)
-        beats.push_back(parseBeat(frets));
+        parseBeat(beats.emplace_back(), frets);
 }
 
-BeatData GpReader::parseBeat(StringFrets& frets)
+void GpReader::parseBeat(BeatData& beat, StringFrets& frets)
 {
-    BeatData beat;
     const std::uint8_t flags = in_.byte();
     const bool rest = (flags & kBeatStatus) && in_.byte() == kStatusRest;
     beat.Duration = parseDuration(flags);
@@ -437,16 +436,20 @@ BeatData GpReader::parseBeat(StringFrets& frets)
     if (flags & kBeatMixTable)
         skipMixTable();
 
-    const std::uint8_t stringBits = in_.byte();
+    const std::uint8_t stringBits = in_.byte() & 0x7F;
+    if (!rest)
+        beat.Notes.reserve(static_cast<std::size_t>(std::popcount(stringBits)));
     // A rest keeps no notes, but any note records it has are read to stay in step.
     StringFrets restFrets{};
     for (std::int64_t s = 1; s <= kMaxStrings; ++s) {
         if (!(stringBits & (1u << (7 - s))))
             continue;
-        if (rest)
-            parseNote(s, restFrets);
-        else
-            beat.Notes.push_back(parseNote(s, frets));
+        if (rest) {
+            NoteData ignored;
+            parseNote(ignored, s, restFrets);
+        } else {
+            parseNote(beat.Notes.emplace_back(), s, frets);
+        }
     }
     if (isGP5()) {
         in_.skip(1);
@@ -454,7 +457,6 @@ BeatData GpReader::parseBeat(StringFrets& frets)
         if (in_.byte() & 0x08)
             in_.skip(1);
     }
-    return beat;
 }
 
 std::int64_t GpReader::parseDuration(std::uint8_t beatFlags)
@@ -566,9 +568,8 @@ void GpReader::skipMixTable()
 
 // --- Notes -----------------------------------------------------------------------------------
 
-NoteData GpReader::parseNote(std::int64_t string, StringFrets& frets)
+void GpReader::parseNote(NoteData& note, std::int64_t string, StringFrets& frets)
 {
-    NoteData note;
     note.String = string;
     const std::uint8_t flags = in_.byte();
     if (!isGP3())
@@ -604,7 +605,6 @@ NoteData GpReader::parseNote(std::int64_t string, StringFrets& frets)
     if (note.TieDestination)
         note.Fret = frets[slot];
     frets[slot] = note.Fret;
-    return note;
 }
 
 void GpReader::parseNoteEffects(NoteData& note)
