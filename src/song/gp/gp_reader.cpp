@@ -91,6 +91,18 @@ std::int64_t tupletDivisor(std::int32_t tuplet)
     }
 }
 
+// Number of notes a beat's string bits announce (bits 0x40 to 0x01).
+std::size_t noteCount(std::uint8_t stringBits)
+{
+    static constexpr auto kCounts = [] {
+        std::array<std::uint8_t, 128> counts{};
+        for (std::size_t i = 0; i < counts.size(); ++i)
+            counts[i] = static_cast<std::uint8_t>(std::popcount(i));
+        return counts;
+    }();
+    return kCounts[stringBits & 0x7F];
+}
+
 std::int64_t baseDuration(std::int8_t code)
 {
     if (code < -2 || code > 4)
@@ -437,15 +449,15 @@ void GpReader::parseBeat(BeatData& beat, StringFrets& frets)
         skipMixTable();
 
     const std::uint8_t stringBits = in_.byte() & 0x7F;
-    if (!rest)
-        beat.Notes.reserve(static_cast<std::size_t>(std::popcount(stringBits)));
-    // A rest keeps no notes, but any note records it has are read to stay in step.
-    StringFrets restFrets{};
+    if (!rest && stringBits)
+        beat.Notes.reserve(noteCount(stringBits));
     for (std::int64_t s = 1; s <= kMaxStrings; ++s) {
         if (!(stringBits & (1u << (7 - s))))
             continue;
         if (rest) {
+            // A rest keeps no notes, but any note records it has are read to stay in step.
             NoteData ignored;
+            StringFrets restFrets{};
             parseNote(ignored, s, restFrets);
         } else {
             parseNote(beat.Notes.emplace_back(), s, frets);
