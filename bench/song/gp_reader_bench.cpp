@@ -69,9 +69,12 @@ void BM_ParseCorpus(benchmark::State& state, std::vector<std::string> folders)
     parseAll(state, files);
 }
 
-BENCHMARK_CAPTURE(BM_ParseCorpus, gp3, std::vector<std::string>{"gp3"})->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ParseCorpus, gp4, std::vector<std::string>{"gp4"})->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ParseCorpus, gp5, std::vector<std::string>{"gp5"})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ParseCorpus, gp3, std::vector<std::string>{"gp3"})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ParseCorpus, gp4, std::vector<std::string>{"gp4"})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ParseCorpus, gp5, std::vector<std::string>{"gp5"})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ParseCorpus, all, std::vector<std::string>{"gp3", "gp4", "gp5"})
     ->Unit(benchmark::kMillisecond);
 

@@ -197,16 +197,16 @@ Song GpReader::parseGPSong()
 
     const std::int64_t measureCount = in_.integer();
     const std::int64_t trackCount = in_.integer();
-    if (measureCount < 1 || measureCount > kMaxMeasures || trackCount < 1
-        || trackCount > kMaxTracks)
+    if (measureCount < 1 || measureCount > kMaxMeasures || trackCount < 1 ||
+        trackCount > kMaxTracks)
         return song;
 
     const auto headers = parseMeasureHeaders(measureCount);
     song.Tracks = parseTracks(trackCount);
     parseMeasures(headers, song.Tracks);
 
-    song.TimeSignature = std::to_string(headers.front().numerator) + "/"
-                         + std::to_string(headers.front().denominator);
+    song.TimeSignature = std::to_string(headers.front().numerator) + "/" +
+                         std::to_string(headers.front().denominator);
     for (const auto& h : headers) {
         if (!h.keySig.empty()) {
             song.KeySignature = h.keySig;
@@ -270,8 +270,8 @@ std::int64_t GpReader::parseTempoAndKey()
     std::int64_t tempo = in_.integer();
     if (isGP5()) {
         if (format_.layout510)
-            in_.skip(1); // hide tempo
-        in_.skip(1);     // key
+            in_.skip(1);   // hide tempo
+        in_.skip(1);       // key
         in_.skipInteger(); // octave
     } else {
         in_.skipInteger(); // key
