@@ -399,8 +399,6 @@ Track GpReader::parseTrack()
 void GpReader::parseMeasures(const std::vector<MeasureHeader>& headers, std::vector<Track>& tracks)
 {
     std::vector<StringFrets> frets(tracks.size(), StringFrets{});
-    StringFrets secondVoiceFrets{};
-    std::vector<BeatData> secondVoice;
     for (auto& t : tracks)
         t.Measures.reserve(headers.size());
 
@@ -418,11 +416,8 @@ void GpReader::parseMeasures(const std::vector<MeasureHeader>& headers, std::vec
             if (isGP5())
                 in_.skip(1); // padding
             parseVoice(m.Beats, frets[j]);
-            if (isGP5()) {
-                // The second voice is read to stay in step; only the first is kept.
-                secondVoice.clear();
-                parseVoice(secondVoice, secondVoiceFrets);
-            }
+            if (isGP5())
+                skipVoice(); // only the first voice is kept
         }
     }
 }
@@ -437,7 +432,20 @@ void GpReader::parseVoice(std::vector<BeatData>& beats, StringFrets& frets)
         parseBeat(beats.emplace_back(), frets);
 }
 
-void GpReader::parseBeat(BeatData& beat, StringFrets& frets)
+// Reads a voice to stay in step without keeping anything of it.
+void GpReader::skipVoice()
+{
+    const std::int64_t count = in_.integer();
+    if (count < 1 || count > kMaxBeatsPerVoice)
+        return;
+    StringFrets frets{};
+    for (std::int64_t i = 0; i < count; ++i) {
+        BeatData beat;
+        parseBeat(beat, frets, false);
+    }
+}
+
+void GpReader::parseBeat(BeatData& beat, StringFrets& frets, bool keepNotes)
 {
     const std::uint8_t flags = in_.byte();
     const bool rest = (flags & kBeatStatus) && in_.byte() == kStatusRest;
@@ -452,16 +460,17 @@ void GpReader::parseBeat(BeatData& beat, StringFrets& frets)
         skipMixTable();
 
     const std::uint8_t stringBits = in_.byte() & 0x7F;
-    if (!rest && stringBits)
+    // A rest keeps no notes, but any note records it has are read to stay in step.
+    const bool keep = keepNotes && !rest;
+    if (keep && stringBits)
         beat.Notes.reserve(noteCount(stringBits));
     for (std::int64_t s = 1; s <= kMaxStrings; ++s) {
         if (!(stringBits & (1u << (7 - s))))
             continue;
-        if (rest) {
-            // A rest keeps no notes, but any note records it has are read to stay in step.
+        if (!keep) {
             NoteData ignored;
-            StringFrets restFrets{};
-            parseNote(ignored, s, restFrets);
+            StringFrets ignoredFrets{};
+            parseNote(ignored, s, ignoredFrets);
         } else {
             parseNote(beat.Notes.emplace_back(), s, frets);
         }

@@ -83,7 +83,8 @@ private:
     // Measures, beats and notes.
     void parseMeasures(const std::vector<MeasureHeader>& headers, std::vector<Track>& tracks);
     void parseVoice(std::vector<BeatData>& beats, StringFrets& frets);
-    void parseBeat(BeatData& beat, StringFrets& frets);
+    void skipVoice();
+    void parseBeat(BeatData& beat, StringFrets& frets, bool keepNotes = true);
     std::int64_t parseDuration(std::uint8_t beatFlags);
     void skipChord();
     void parseBeatEffects(BeatData& beat);
