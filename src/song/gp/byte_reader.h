@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace corvanta::song::gp {
+
+// A forward cursor over little-endian bytes that never fails: a read past the end yields 0
+// (or an empty view) and leaves the cursor where it stands, a skip stops at the end. The record
+// readers rely on this so that a truncated or damaged file still reads to a complete structure.
+class ByteReader
+{
+public:
+    explicit ByteReader(std::span<const std::uint8_t> data, std::size_t position = 0) noexcept
+        : begin_(data.data()),
+          cur_(data.data() + (position < data.size() ? position : data.size())),
+          end_(data.data() + data.size())
+    {
+    }
+
+    std::size_t position() const noexcept { return static_cast<std::size_t>(cur_ - begin_); }
+    std::size_t remaining() const noexcept { return static_cast<std::size_t>(end_ - cur_); }
+    bool atEnd() const noexcept { return cur_ == end_; }
+
+    std::uint8_t byte() noexcept { return cur_ < end_ ? *cur_++ : 0; }
+
+    std::int8_t signedByte() noexcept { return static_cast<std::int8_t>(byte()); }
+
+    std::int32_t integer() noexcept
+    {
+        if (remaining() < 4)
+            return 0;
+        const std::uint32_t u = std::uint32_t(cur_[0]) | std::uint32_t(cur_[1]) << 8 |
+                                std::uint32_t(cur_[2]) << 16 | std::uint32_t(cur_[3]) << 24;
+        cur_ += 4;
+        return static_cast<std::int32_t>(u);
+    }
+
+    void skip(std::size_t n) noexcept { cur_ += n < remaining() ? n : remaining(); }
+
+    // A skipped integer moves only when a whole integer remains, like a read would.
+    void skipInteger() noexcept
+    {
+        if (remaining() >= 4)
+            cur_ += 4;
+    }
+
+    // The next n bytes, or an empty view (and the cursor at the end) when fewer remain.
+    std::string_view field(std::size_t n) noexcept
+    {
+        if (remaining() < n) {
+            cur_ = end_;
+            return {};
+        }
+        std::string_view v(reinterpret_cast<const char*>(cur_), n);
+        cur_ += n;
+        return v;
+    }
+
+private:
+    const std::uint8_t* begin_;
+    const std::uint8_t* cur_;
+    const std::uint8_t* end_;
+};
+
+} // namespace corvanta::song::gp
