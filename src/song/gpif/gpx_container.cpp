@@ -71,8 +71,10 @@ bool looksLikeGpx(std::span<const std::uint8_t> data)
 
 core::Result<std::vector<std::uint8_t>> inflateBcfz(std::span<const std::uint8_t> data)
 {
-    if (!startsWith(data, "BCFZ") || data.size() < 8)
+    if (!startsWith(data, "BCFZ"))
         return core::Error("missing BCFZ header");
+    if (data.size() < 8)
+        return core::Error("BCFZ header cut short");
     const std::size_t expected = readU32(data, 4);
     if (expected > kMaxUnpackedSize)
         return core::Error("declared size too large");
