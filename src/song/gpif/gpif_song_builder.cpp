@@ -73,8 +73,8 @@ MasterBarInfo masterBarInfo(const GpifMasterBar& mb)
     MasterBarInfo info;
     info.timeSig = mb.Time;
     info.direction = directionOf(mb.Directions);
-    info.keySig = gp6KeyName(trim(mb.Key.AccidentalCount), trim(mb.Key.TransposeAs),
-                             trim(mb.Key.Mode));
+    info.keySig =
+        gp6KeyName(trim(mb.Key.AccidentalCount), trim(mb.Key.TransposeAs), trim(mb.Key.Mode));
     info.repeatOpen = trim(mb.Repeat.Start) == "true";
     if (trim(mb.Repeat.End) == "true") {
         const auto count = parseTrimmedInt(mb.Repeat.Count);
@@ -243,8 +243,8 @@ class TrackAssembler
 {
 public:
     TrackAssembler(const Tables& tables, TrackShape& shape)
-        : tables_(tables), shape_(shape), strings_(static_cast<std::int64_t>(
-                                              shape.track.TuningMIDI.size()))
+        : tables_(tables), shape_(shape),
+          strings_(static_cast<std::int64_t>(shape.track.TuningMIDI.size()))
     {
     }
 
@@ -259,9 +259,8 @@ public:
         m.RepeatClose = info.repeatClose;
         m.RepeatAlternative = info.repeatAlternative;
         if (shape_.firstBar < info.bars.size()) {
-            forEachBeatOfFirstVoice(info.bars[shape_.firstBar], [&](std::string_view beatID) {
-                addBeat(beatID, m);
-            });
+            forEachBeatOfFirstVoice(info.bars[shape_.firstBar],
+                                    [&](std::string_view beatID) { addBeat(beatID, m); });
         }
         return m;
     }
@@ -292,8 +291,7 @@ public:
     }
 
 private:
-    template <typename F>
-    void forEachBeatOfFirstVoice(std::string_view barID, F&& f)
+    template <typename F> void forEachBeatOfFirstVoice(std::string_view barID, F&& f)
     {
         const auto bar = tables_.bars.find(barID);
         if (bar == tables_.bars.end())
