@@ -4,7 +4,6 @@
 #include "song/gp6_reader.h"
 
 #include <algorithm>
-#include <optional>
 #include <string_view>
 
 namespace corvanta::song {
@@ -13,9 +12,9 @@ namespace {
 
 bool startsWith(std::span<const std::uint8_t> data, std::string_view magic)
 {
-    return data.size() >= magic.size()
-           && std::equal(magic.begin(), magic.end(), data.begin(),
-                         [](char m, std::uint8_t b) { return static_cast<std::uint8_t>(m) == b; });
+    return data.size() >= magic.size() &&
+           std::equal(magic.begin(), magic.end(), data.begin(),
+                      [](char m, std::uint8_t b) { return static_cast<std::uint8_t>(m) == b; });
 }
 
 // GP6 files are a BCFZ (compressed) or BCFS container, GP7 and later a ZIP archive.
@@ -30,25 +29,6 @@ core::Result<Song> parseGpifContainer(std::span<const std::uint8_t> data)
     return parseGP6File(data);
 }
 
-bool textAt(std::span<const std::uint8_t> data, std::size_t offset, std::string_view text)
-{
-    return data.size() >= offset + text.size() && startsWith(data.subspan(offset), text);
-}
-
-std::optional<gp::GpFormat> detectVersion(std::span<const std::uint8_t> data)
-{
-    using gp::GpVersion;
-    if (textAt(data, 1, "FICHIER GUITAR PRO v3"))
-        return gp::GpFormat{GpVersion::GP3, false};
-    if (textAt(data, 1, "FICHIER GUITAR PRO v4"))
-        return gp::GpFormat{GpVersion::GP4, false};
-    if (!textAt(data, 1, "FICHIER GUITAR PRO v5") && !textAt(data, 1, "FICHIER GUITAR PRO L"))
-        return std::nullopt;
-    const std::string_view head(reinterpret_cast<const char*>(data.data()),
-                                gp::kSongBlockOffset);
-    return gp::GpFormat{GpVersion::GP5, head.find("5.1") != std::string_view::npos};
-}
-
 } // namespace
 
 core::Result<Song> parseGPFile(std::span<const std::uint8_t> data)
@@ -57,7 +37,7 @@ core::Result<Song> parseGPFile(std::span<const std::uint8_t> data)
         return parseGpifContainer(data);
     if (data.size() < gp::kSongBlockOffset)
         return core::Error("file too small to be a valid GP file");
-    const auto format = detectVersion(data);
+    const auto format = gp::detectGpFormat(data);
     if (!format)
         return core::Error("unsupported GP format (only GP3, GP4, GP5 supported)");
 

@@ -3,6 +3,8 @@
 #include "song/gp/text.h"
 
 #include <algorithm>
+#include <bit>
+#include <string_view>
 #include <utility>
 
 namespace corvanta::song::gp {
@@ -89,6 +91,18 @@ std::int64_t tupletDivisor(std::int32_t tuplet)
     }
 }
 
+// Number of notes a beat's string bits announce (bits 0x40 to 0x01).
+std::size_t noteCount(std::uint8_t stringBits)
+{
+    static constexpr auto kCounts = [] {
+        std::array<std::uint8_t, 128> counts{};
+        for (std::size_t i = 0; i < counts.size(); ++i)
+            counts[i] = static_cast<std::uint8_t>(std::popcount(i));
+        return counts;
+    }();
+    return kCounts[stringBits & 0x7F];
+}
+
 std::int64_t baseDuration(std::int8_t code)
 {
     if (code < -2 || code > 4)
@@ -97,7 +111,29 @@ std::int64_t baseDuration(std::int8_t code)
     return code <= 0 ? kTicksPerQuarter << -code : kTicksPerQuarter >> code;
 }
 
+bool textAt(std::span<const std::uint8_t> data, std::size_t offset, std::string_view text)
+{
+    if (data.size() < offset + text.size())
+        return false;
+    return std::equal(text.begin(), text.end(), data.begin() + static_cast<std::ptrdiff_t>(offset),
+                      [](char t, std::uint8_t b) { return static_cast<std::uint8_t>(t) == b; });
+}
+
 } // namespace
+
+std::optional<GpFormat> detectGpFormat(std::span<const std::uint8_t> data)
+{
+    if (data.size() < kSongBlockOffset)
+        return std::nullopt;
+    if (textAt(data, 1, "FICHIER GUITAR PRO v3"))
+        return GpFormat{GpVersion::GP3, false};
+    if (textAt(data, 1, "FICHIER GUITAR PRO v4"))
+        return GpFormat{GpVersion::GP4, false};
+    if (!textAt(data, 1, "FICHIER GUITAR PRO v5") && !textAt(data, 1, "FICHIER GUITAR PRO L"))
+        return std::nullopt;
+    const std::string_view head(reinterpret_cast<const char*>(data.data()), kSongBlockOffset);
+    return GpFormat{GpVersion::GP5, head.find("5.1") != std::string_view::npos};
+}
 
 std::string keySignatureName(std::int64_t key, std::int64_t mode)
 {
@@ -161,16 +197,16 @@ Song GpReader::parseGPSong()
 
     const std::int64_t measureCount = in_.integer();
     const std::int64_t trackCount = in_.integer();
-    if (measureCount < 1 || measureCount > kMaxMeasures || trackCount < 1
-        || trackCount > kMaxTracks)
+    if (measureCount < 1 || measureCount > kMaxMeasures || trackCount < 1 ||
+        trackCount > kMaxTracks)
         return song;
 
     const auto headers = parseMeasureHeaders(measureCount);
     song.Tracks = parseTracks(trackCount);
     parseMeasures(headers, song.Tracks);
 
-    song.TimeSignature = std::to_string(headers.front().numerator) + "/"
-                         + std::to_string(headers.front().denominator);
+    song.TimeSignature = std::to_string(headers.front().numerator) + "/" +
+                         std::to_string(headers.front().denominator);
     for (const auto& h : headers) {
         if (!h.keySig.empty()) {
             song.KeySignature = h.keySig;
@@ -234,8 +270,8 @@ std::int64_t GpReader::parseTempoAndKey()
     std::int64_t tempo = in_.integer();
     if (isGP5()) {
         if (format_.layout510)
-            in_.skip(1); // hide tempo
-        in_.skip(1);     // key
+            in_.skip(1);   // hide tempo
+        in_.skip(1);       // key
         in_.skipInteger(); // octave
     } else {
         in_.skipInteger(); // key
@@ -368,7 +404,7 @@ void GpReader::parseMeasures(const std::vector<MeasureHeader>& headers, std::vec
     for (std::size_t i = 0; i < headers.size(); ++i) {
         const MeasureHeader& h = headers[i];
         for (std::size_t j = 0; j < tracks.size(); ++j) {
-            MeasureData m;
+            MeasureData& m = tracks[j].Measures.emplace_back();
             m.Number = static_cast<std::int64_t>(i) + 1;
             m.Numerator = h.numerator;
             m.Denominator = h.denominator;
@@ -384,7 +420,6 @@ void GpReader::parseMeasures(const std::vector<MeasureHeader>& headers, std::vec
                 secondVoice.clear();
                 parseVoice(secondVoice, secondVoiceFrets);
             }
-            tracks[j].Measures.push_back(std::move(m));
         }
     }
 }
@@ -396,12 +431,11 @@ void GpReader::parseVoice(std::vector<BeatData>& beats, StringFrets& frets)
         return;
     beats.reserve(static_cast<std::size_t>(count));
     for (std::int64_t i = 0; i < count; ++i)
-        beats.push_back(parseBeat(frets));
+        parseBeat(beats.emplace_back(), frets);
 }
 
-BeatData GpReader::parseBeat(StringFrets& frets)
+void GpReader::parseBeat(BeatData& beat, StringFrets& frets)
 {
-    BeatData beat;
     const std::uint8_t flags = in_.byte();
     const bool rest = (flags & kBeatStatus) && in_.byte() == kStatusRest;
     beat.Duration = parseDuration(flags);
@@ -414,16 +448,20 @@ BeatData GpReader::parseBeat(StringFrets& frets)
     if (flags & kBeatMixTable)
         skipMixTable();
 
-    const std::uint8_t stringBits = in_.byte();
-    // A rest keeps no notes, but any note records it has are read to stay in step.
-    StringFrets restFrets{};
+    const std::uint8_t stringBits = in_.byte() & 0x7F;
+    if (!rest && stringBits)
+        beat.Notes.reserve(noteCount(stringBits));
     for (std::int64_t s = 1; s <= kMaxStrings; ++s) {
         if (!(stringBits & (1u << (7 - s))))
             continue;
-        if (rest)
-            parseNote(s, restFrets);
-        else
-            beat.Notes.push_back(parseNote(s, frets));
+        if (rest) {
+            // A rest keeps no notes, but any note records it has are read to stay in step.
+            NoteData ignored;
+            StringFrets restFrets{};
+            parseNote(ignored, s, restFrets);
+        } else {
+            parseNote(beat.Notes.emplace_back(), s, frets);
+        }
     }
     if (isGP5()) {
         in_.skip(1);
@@ -431,7 +469,6 @@ BeatData GpReader::parseBeat(StringFrets& frets)
         if (in_.byte() & 0x08)
             in_.skip(1);
     }
-    return beat;
 }
 
 std::int64_t GpReader::parseDuration(std::uint8_t beatFlags)
@@ -543,9 +580,8 @@ void GpReader::skipMixTable()
 
 // --- Notes -----------------------------------------------------------------------------------
 
-NoteData GpReader::parseNote(std::int64_t string, StringFrets& frets)
+void GpReader::parseNote(NoteData& note, std::int64_t string, StringFrets& frets)
 {
-    NoteData note;
     note.String = string;
     const std::uint8_t flags = in_.byte();
     if (!isGP3())
@@ -581,7 +617,6 @@ NoteData GpReader::parseNote(std::int64_t string, StringFrets& frets)
     if (note.TieDestination)
         note.Fret = frets[slot];
     frets[slot] = note.Fret;
-    return note;
 }
 
 void GpReader::parseNoteEffects(NoteData& note)
