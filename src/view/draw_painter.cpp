@@ -63,7 +63,11 @@ public:
         pen.setWidthF(l.width);
         pen.setCapStyle(Qt::FlatCap);
         p_.setPen(pen);
+        // Antialiasing would smear straight lines at whole coordinates over two pixel rows.
+        const bool straight = l.x1 == l.x2 || l.y1 == l.y2;
+        p_.setRenderHint(QPainter::Antialiasing, !straight);
         p_.drawLine(QPointF(l.x1, l.y1), QPointF(l.x2, l.y2));
+        p_.setRenderHint(QPainter::Antialiasing, true);
     }
     void operator()(const RectItem& r) { p_.fillRect(QRectF(r.x, r.y, r.w, r.h), toQColor(r.fill)); }
     void operator()(const CircleItem& c)
