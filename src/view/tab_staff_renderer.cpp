@@ -12,6 +12,15 @@ namespace {
 // Texts and marks may reach a little outside their system's nominal rows.
 constexpr double kSegmentSlack = 12;
 
+// Room for a measure's objects up front: growing many small lists costs more than building.
+std::size_t estimatedObjects(const song::MeasureData& m)
+{
+    std::size_t notes = 0;
+    for (const auto& b : m.Beats)
+        notes += b.Notes.size();
+    return 16 + 2 * m.Beats.size() + 4 * notes;
+}
+
 } // namespace
 
 TabStaffRenderer::TabStaffRenderer(const TabStaffFields& fields) : fields_(fields) {}
@@ -63,24 +72,34 @@ std::size_t TabStaffRenderer::segmentOfMeasure(int measure) const
 
 void TabStaffRenderer::rebuildAll(double width)
 {
-    segments_.clear();
     inputs_ = currentInputs(width);
     highlights_ = currentHighlights();
     built_ = true;
-    if (fields_.Measures.empty())
+    if (fields_.Measures.empty()) {
+        segments_.clear();
         return;
+    }
     const StaffBuilder builder(fields_, width);
     const auto& geo = builder.geometry();
+    // The segments keep their storage from the last build: a staff of a whole track holds
+    // megabytes of objects, and handing them back and faulting them in again on every
+    // rebuild costs several times more than drawing them.
+    segments_.resize(static_cast<std::size_t>(geo.numMeasures() + geo.numSystems()));
+    std::size_t k = 0;
+    auto next = [&](int system) -> DrawList& {
+        auto& seg = segments_[k++];
+        seg.top = geo.systemTop(system) - kSegmentSlack;
+        seg.bottom = geo.systemTop(system) + geo.systemHeight() + kSegmentSlack;
+        seg.items.clear();
+        return seg.items;
+    };
     for (int s = 0; s < geo.numSystems(); ++s) {
-        const double top = geo.systemTop(s) - kSegmentSlack;
-        const double bottom = geo.systemTop(s) + geo.systemHeight() + kSegmentSlack;
-        DrawSegment header{top, bottom, {}};
-        builder.addSystemHeader(s, header.items);
-        segments_.push_back(std::move(header));
+        builder.addSystemHeader(s, next(s));
         for (int j = 0; j < geo.measuresIn(s); ++j) {
-            DrawSegment seg{top, bottom, {}};
-            builder.addMeasure(geo.firstMeasureOf(s) + j, seg.items);
-            segments_.push_back(std::move(seg));
+            const int m = geo.firstMeasureOf(s) + j;
+            DrawList& items = next(s);
+            items.reserve(estimatedObjects(fields_.Measures[static_cast<std::size_t>(m)]));
+            builder.addMeasure(m, items);
         }
     }
 }
