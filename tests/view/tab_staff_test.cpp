@@ -2,6 +2,7 @@
 
 #include "view/draw_painter.h"
 #include "view/staff_builder.h"
+#include "view/staff_image.h"
 #include "view/staff_palette.h"
 #include "view/tab_staff.h"
 #include "view/tab_staff_renderer.h"
@@ -256,6 +257,44 @@ TEST_F(TabStaffWidget, PainterSkipsObjectsOutsideTheExposedArea)
     }
     EXPECT_EQ(img.pixelColor(5, 5), QColor(Qt::white));
     EXPECT_EQ(img.pixelColor(55, 55), QColor(0, 0, 255));
+}
+
+} // namespace
+} // namespace corvanta::view
+
+namespace corvanta::view {
+namespace {
+
+using StaffImage = WidgetTest;
+
+TEST_F(StaffImage, CoversTheStaffOnThePageColour)
+{
+    const auto ms = fixture::plainMeasures(5);
+    struct Case
+    {
+        int width;
+        bool dark;
+        QSize size;
+    };
+    const std::vector<Case> cases = {
+        {800, false, {800, 392}},
+        {800, true, {800, 392}},
+        {120, false, {400, 392}}, // never narrower than the staff's minimum
+    };
+    for (const auto& c : cases) {
+        TabStaffFields f;
+        f.Measures = ms;
+        f.DarkMode = c.dark;
+        const QImage img = renderStaffImage(f, c.width);
+        EXPECT_EQ(img.size(), c.size) << c.width;
+        const Color bg = staffPalette(c.dark).background;
+        // The gap between the two systems holds nothing but the page.
+        EXPECT_EQ(img.pixelColor(200, 196), QColor(bg.r, bg.g, bg.b)) << c.width;
+        // The first string line of the second system crosses the whole staff.
+        EXPECT_NE(img.pixelColor(c.size.width() - 20, 288), QColor(bg.r, bg.g, bg.b)) << c.width;
+    }
+    TabStaffFields empty;
+    EXPECT_EQ(renderStaffImage(empty, 800).size(), QSize(800, 40));
 }
 
 } // namespace
