@@ -1,6 +1,7 @@
 #include "song/gp_file.h"
 
 #include "song/gp/gp_reader.h"
+#include "song/gp6_reader.h"
 
 #include <algorithm>
 #include <string_view>
@@ -23,9 +24,9 @@ bool isGpifContainer(std::span<const std::uint8_t> data)
 }
 
 // The one place where GP6/GP7 data leaves this reader.
-core::Result<Song> parseGpifContainer(std::span<const std::uint8_t>)
+core::Result<Song> parseGpifContainer(std::span<const std::uint8_t> data)
 {
-    return core::Error("GP6/GP7 files are not supported yet");
+    return parseGP6File(data);
 }
 
 } // namespace
