@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QResizeEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace corvanta::view {
@@ -55,7 +56,9 @@ void TabStaff::Refresh()
 
 BeatHit TabStaff::beatAt(double x, double y) const
 {
-    return view::beatAt(Measures, Tuning.size(), width(), x, y);
+    // Measured against the width the staff is drawn at, so that a widget squeezed below its
+    // minimum width still reports the beat the user sees under the pointer.
+    return view::beatAt(Measures, Tuning.size(), std::max<double>(width(), kMinDrawWidth), x, y);
 }
 
 void TabStaff::Tapped(QPointF pos)
@@ -69,6 +72,8 @@ void TabStaff::Tapped(QPointF pos)
 
 void TabStaff::paintEvent(QPaintEvent* event)
 {
+    if (renderer_.Segments().empty() && !Measures.empty())
+        renderer_.Layout(width());
     QPainter painter(this);
     const QRect r = event->rect();
     paintSegments(painter, renderer_.Segments(),

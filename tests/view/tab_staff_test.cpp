@@ -25,19 +25,32 @@ using namespace fixture;
 using song::MeasureData;
 using song::NoteData;
 
-// Widgets need an application object; one serves the whole test program.
+// Widgets need an application object. It must be gone before main returns: torn down among
+// the other static objects at exit, it can crash after every test has passed.
+class QtEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        if (QApplication::instance() == nullptr)
+            app_ = std::make_unique<QApplication>(argc_, argv_);
+    }
+    void TearDown() override { app_.reset(); }
+
+private:
+    int argc_ = 1;
+    char name_[11] = "view_tests";
+    char* argv_[2] = {name_, nullptr};
+    std::unique_ptr<QApplication> app_;
+};
+
+[[maybe_unused]] ::testing::Environment* const qtEnvironment =
+    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
 class WidgetTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (QApplication::instance() == nullptr) {
-            static int argc = 1;
-            static char name[] = "view_tests";
-            static char* argv[] = {name, nullptr};
-            static QApplication app(argc, argv);
-        }
-    }
+    void SetUp() override { ASSERT_NE(QApplication::instance(), nullptr); }
 };
 
 // A few measures with every kind of mark, so that a partial rebuild has something to get wrong.
@@ -201,6 +214,15 @@ TEST_F(TabStaffWidget, ClickWithoutCallbackIsIgnored)
     staff.resize(438, 182);
     click(staff, {100, 100});
     EXPECT_EQ(staff.beatAt(100, 100), (BeatHit{0, 0, true}));
+}
+
+TEST_F(TabStaffWidget, NarrowWidgetHitsWhatItDraws)
+{
+    // Drawn at 400 even when only 300 wide: four cells of 90.5 from x 30.
+    const std::vector<MeasureData> ms = {measure(1, {beat(), beat(), beat(), beat()})};
+    TabStaff staff(ms, {}, false, 0, {});
+    staff.resize(300, 182);
+    EXPECT_EQ(staff.beatAt(250, 100), (BeatHit{0, 2, true}));
 }
 
 TEST_F(TabStaffWidget, SizeFollowsTheMeasures)

@@ -127,6 +127,11 @@ int runRender(const std::vector<std::string>& args)
     fields.Tuning = track.Tuning;
     fields.DarkMode = opt.dark;
     const QImage image = view::renderStaffImage(fields, opt.width);
+    if (image.isNull()) {
+        // A very long track at a large width can exceed what one image may hold.
+        std::fprintf(stderr, "render: the staff is too large for one image\n");
+        return 1;
+    }
     if (!image.save(QString::fromStdString(opt.out), "PNG")) {
         std::fprintf(stderr, "render: cannot write %s\n", opt.out.c_str());
         return 1;
