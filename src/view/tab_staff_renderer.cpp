@@ -4,6 +4,7 @@
 #include "view/staff_geometry.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace corvanta::view {
 
@@ -54,8 +55,13 @@ std::size_t TabStaffRenderer::ObjectCount() const
 
 TabStaffRenderer::Inputs TabStaffRenderer::currentInputs(double width) const
 {
-    return {fields_.Measures.data(), fields_.Measures.size(), fields_.Tuning, fields_.DarkMode,
-            width};
+    std::size_t fingerprint = 0;
+    for (const auto& m : fields_.Measures) {
+        const auto address = reinterpret_cast<std::uintptr_t>(m.Beats.data());
+        fingerprint = (fingerprint ^ address ^ m.Beats.size()) * 1099511628211u;
+    }
+    return {fields_.Measures.data(), fields_.Measures.size(), fingerprint, fields_.Tuning,
+            fields_.DarkMode, width};
 }
 
 TabStaffRenderer::Highlights TabStaffRenderer::currentHighlights() const

@@ -154,6 +154,11 @@ TEST(TabStaffRenderer, OtherChangesRebuildEverything)
     f.Measures = ms;
     r.Refresh(900);
     EXPECT_EQ(r.Objects(), rebuild(f, 900)) << "width";
+
+    // Same list, same place, different content: a song replaced in place.
+    ms[0].Beats.push_back(beat({note(1, 9)}));
+    r.Refresh(900);
+    EXPECT_EQ(r.Objects(), rebuild(f, 900)) << "measures changed in place";
 }
 
 TEST(TabStaffRenderer, MinimumSize)
