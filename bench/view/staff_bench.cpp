@@ -119,18 +119,23 @@ void BM_HighlightMove(benchmark::State& state)
 }
 BENCHMARK(BM_HighlightMove)->Unit(benchmark::kMicrosecond);
 
-// Painting one window-sized area of the long staff, as after scrolling or a highlight move.
-void BM_PaintExposedArea(benchmark::State& state)
+void ensureGuiApp()
 {
     if (QGuiApplication::instance() == nullptr) {
-        qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty()
-                                       ? QByteArray("offscreen")
-                                       : qgetenv("QT_QPA_PLATFORM"));
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
         static int argc = 1;
         static char name[] = "view_bench";
         static char* argv[] = {name, nullptr};
-        static QGuiApplication app(argc, argv);
+        // Never destroyed: torn down among the statics at exit, Qt may already be gone.
+        [[maybe_unused]] static auto* app = new QGuiApplication(argc, argv);
     }
+}
+
+// Painting one window-sized area of the long staff, as after scrolling or a highlight move.
+void BM_PaintExposedArea(benchmark::State& state)
+{
+    ensureGuiApp();
     view::TabStaffFields f;
     f.Measures = track();
     view::TabStaffRenderer r(f);
@@ -146,5 +151,32 @@ void BM_PaintExposedArea(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PaintExposedArea)->Unit(benchmark::kMillisecond);
+
+// A beat of playback as the widget sees it: move the highlight, then repaint only the bands
+// the move reported as changed.
+void BM_HighlightMoveAndRepaint(benchmark::State& state)
+{
+    ensureGuiApp();
+    view::TabStaffFields f;
+    f.Measures = track();
+    view::TabStaffRenderer r(f);
+    r.Layout(kWidth);
+    QImage img(static_cast<int>(kWidth), 600, QImage::Format_ARGB32_Premultiplied);
+    int beat = 0;
+    for (auto _ : state) {
+        beat = (beat + 1) % (kMeasures * kBeats);
+        f.ActiveMeasure = beat / kBeats;
+        f.ActiveBeat = beat % kBeats;
+        QPainter p(&img);
+        for (const auto& band : r.Refresh(kWidth)) {
+            p.save();
+            p.translate(0, -band.top);
+            p.fillRect(QRectF(0, band.top, kWidth, band.bottom - band.top), Qt::white);
+            view::paintSegments(p, r.Segments(), band);
+            p.restore();
+        }
+    }
+}
+BENCHMARK(BM_HighlightMoveAndRepaint)->Unit(benchmark::kMicrosecond);
 
 } // namespace

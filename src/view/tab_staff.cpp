@@ -75,10 +75,17 @@ void TabStaff::paintEvent(QPaintEvent* event)
     if (renderer_.Segments().empty() && !Measures.empty())
         renderer_.Layout(width());
     QPainter painter(this);
-    const QRect r = event->rect();
-    paintSegments(painter, renderer_.Segments(),
-                  Bounds{static_cast<double>(r.left()), static_cast<double>(r.top()),
-                         static_cast<double>(r.right() + 1), static_cast<double>(r.bottom() + 1)});
+    // Moves of the highlight leave small areas far apart; drawing each one alone keeps the
+    // objects in between from being drawn only to be clipped away.
+    for (const QRect& r : event->region()) {
+        painter.save();
+        painter.setClipRect(r);
+        paintSegments(painter, renderer_.Segments(),
+                      Bounds{static_cast<double>(r.left()), static_cast<double>(r.top()),
+                             static_cast<double>(r.right() + 1),
+                             static_cast<double>(r.bottom() + 1)});
+        painter.restore();
+    }
 }
 
 void TabStaff::resizeEvent(QResizeEvent* event)

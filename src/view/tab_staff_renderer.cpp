@@ -142,12 +142,18 @@ std::vector<Bounds> TabStaffRenderer::Refresh(double width)
     changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
 
     std::vector<Bounds> dirty;
+    const StaffGeometry geo(fields_.Tuning.size(), fields_.Measures.size());
     for (int m : changed) {
         if (m < 0 || m >= static_cast<int>(fields_.Measures.size()))
             continue;
         rebuildMeasure(m, width);
-        const auto& seg = segments_[segmentOfMeasure(m)];
-        dirty.push_back(Bounds{0, seg.top, drawWidth, seg.bottom});
+        // Only the highlight cells and the start marker can differ: they stay inside the
+        // measure, from the marker 8 above the first line to 2 below the last.
+        const int system = geo.systemOf(m);
+        const double x0 = geo.measureLeft(drawWidth, m);
+        const double v = geo.firstLine(system);
+        dirty.push_back(Bounds{x0 - 2, v - 10, x0 + geo.measureWidth(drawWidth, system) + 2,
+                               v + geo.linesSpan() + 4});
     }
     return dirty;
 }

@@ -119,9 +119,14 @@ TEST(TabStaffRenderer, AHighlightMoveRepaintsOnlyTheSystemsInvolved)
     f.ActiveBeat = 0;
     auto dirty = r.Refresh(700);
     ASSERT_EQ(dirty.size(), 1u);
-    // Measure 5 is in the second system, 210 to 392.
-    EXPECT_LE(dirty[0].top, 210);
-    EXPECT_GE(dirty[0].bottom, 392);
+    // Measure 5 is the second of the second system: x 195.5 to 361, lines 288 to 378. The
+    // area must hold the highlight cell and the start marker's place above the first line.
+    EXPECT_LE(dirty[0].left, 195.5);
+    EXPECT_GE(dirty[0].right, 361);
+    EXPECT_LE(dirty[0].top, 288 - 9);
+    EXPECT_GE(dirty[0].bottom, 378 + 2);
+    EXPECT_GT(dirty[0].left, 30);
+    EXPECT_LT(dirty[0].right, 430);
     EXPECT_GT(dirty[0].top, 182);
 
     EXPECT_TRUE(r.Refresh(700).empty()) << "nothing moved";
