@@ -14,7 +14,10 @@ namespace corvanta::view {
 
 namespace {
 
-QColor toQColor(Color c) { return QColor(c.r, c.g, c.b, c.a); }
+QColor toQColor(Color c)
+{
+    return QColor(c.r, c.g, c.b, c.a);
+}
 
 // Fonts for one paint pass, made once per style.
 class FontCache
@@ -69,7 +72,10 @@ public:
         p_.drawLine(QPointF(l.x1, l.y1), QPointF(l.x2, l.y2));
         p_.setRenderHint(QPainter::Antialiasing, true);
     }
-    void operator()(const RectItem& r) { p_.fillRect(QRectF(r.x, r.y, r.w, r.h), toQColor(r.fill)); }
+    void operator()(const RectItem& r)
+    {
+        p_.fillRect(QRectF(r.x, r.y, r.w, r.h), toQColor(r.fill));
+    }
     void operator()(const CircleItem& c)
     {
         p_.setPen(Qt::NoPen);

@@ -20,8 +20,7 @@ TabStaff::TabStaff(QWidget* parent) : QWidget(parent), renderer_(*this)
 }
 
 TabStaff::TabStaff(std::span<const song::MeasureData> measures, std::vector<std::string> tuning,
-                   bool darkMode, int measureOffset, BeatClickedFn onBeatClicked,
-                   QWidget* parent)
+                   bool darkMode, int measureOffset, BeatClickedFn onBeatClicked, QWidget* parent)
     : TabStaff(parent)
 {
     Measures = measures;
@@ -38,9 +37,15 @@ QSize TabStaff::MinSize() const
     return QSize(static_cast<int>(std::ceil(s.width)), static_cast<int>(std::ceil(s.height)));
 }
 
-QSize TabStaff::sizeHint() const { return MinSize(); }
+QSize TabStaff::sizeHint() const
+{
+    return MinSize();
+}
 
-QSize TabStaff::minimumSizeHint() const { return MinSize(); }
+QSize TabStaff::minimumSizeHint() const
+{
+    return MinSize();
+}
 
 void TabStaff::Refresh()
 {

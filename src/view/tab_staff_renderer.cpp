@@ -26,7 +26,10 @@ std::size_t estimatedObjects(const song::MeasureData& m)
 
 TabStaffRenderer::TabStaffRenderer(const TabStaffFields& fields) : fields_(fields) {}
 
-void TabStaffRenderer::Layout(double width) { rebuildAll(width); }
+void TabStaffRenderer::Layout(double width)
+{
+    rebuildAll(width);
+}
 
 StaffSize TabStaffRenderer::MinSize() const
 {
@@ -60,8 +63,8 @@ TabStaffRenderer::Inputs TabStaffRenderer::currentInputs(double width) const
         const auto address = reinterpret_cast<std::uintptr_t>(m.Beats.data());
         fingerprint = (fingerprint ^ address ^ m.Beats.size()) * 1099511628211u;
     }
-    return {fields_.Measures.data(), fields_.Measures.size(), fingerprint, fields_.Tuning,
-            fields_.DarkMode, width};
+    return {fields_.Measures.data(), fields_.Measures.size(), fingerprint,
+            fields_.Tuning,          fields_.DarkMode,        width};
 }
 
 TabStaffRenderer::Highlights TabStaffRenderer::currentHighlights() const
@@ -128,7 +131,8 @@ std::vector<Bounds> TabStaffRenderer::Refresh(double width)
     }
     const Highlights now = currentHighlights();
     std::vector<int> changed;
-    if (now.activeMeasure != highlights_.activeMeasure || now.activeBeat != highlights_.activeBeat) {
+    if (now.activeMeasure != highlights_.activeMeasure ||
+        now.activeBeat != highlights_.activeBeat) {
         changed.push_back(highlights_.activeMeasure);
         changed.push_back(now.activeMeasure);
     }

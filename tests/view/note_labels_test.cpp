@@ -85,7 +85,10 @@ BeatData beat(std::vector<NoteData> notes)
     return b;
 }
 
-BeatData palmMuted() { return beat({note(0, [](NoteData& n) { n.PalmMute = true; })}); }
+BeatData palmMuted()
+{
+    return beat({note(0, [](NoteData& n) { n.PalmMute = true; })});
+}
 
 TEST(BeatAnnotations, SingleBeatMarksComeInListOrder)
 {
@@ -100,8 +103,8 @@ TEST(BeatAnnotations, SingleBeatMarksComeInListOrder)
     second.Slap = 1;
     const std::vector<BeatData> beats = {b, second};
     const std::vector<beatAnnotation> expected = {
-        {"<", 0, -1}, {"P", 0, -1}, {"w/bar", 0, -1}, {"\u2193", 0, -1}, {"tr", 0, -1},
-        {"S", 1, -1}, {"\u2191", 1, -1},
+        {"<", 0, -1},  {"P", 0, -1}, {"w/bar", 0, -1},  {"\u2193", 0, -1},
+        {"tr", 0, -1}, {"S", 1, -1}, {"\u2191", 1, -1},
     };
     EXPECT_EQ(collectBeatAnnotations(beats), expected);
 }
@@ -137,7 +140,7 @@ TEST(BeatAnnotations, FirstTrillOrTremoloNoteDecidesTheMark)
 TEST(BeatAnnotations, SpansBreakAtRestsAndUnmatchedBeats)
 {
     // Beat 3 is a rest; beat 5 has an unmuted note.
-    const std::vector<BeatData> beats = {palmMuted(), palmMuted(), palmMuted(), beat({}),
+    const std::vector<BeatData> beats = {palmMuted(), palmMuted(),     palmMuted(), beat({}),
                                          palmMuted(), beat({note(0)}), palmMuted()};
     const std::vector<beatAnnotation> expected = {{"PM", 0, 2}, {"PM", 4, 4}, {"PM", 6, 6}};
     EXPECT_EQ(collectBeatAnnotations(beats), expected);
@@ -168,8 +171,7 @@ TEST(BeatAnnotations, SpansFollowAllSingleBeatMarks)
     std::vector<BeatData> beats = {beat({note(0, both)}), beat({note(0, ring)}),
                                    beat({note(0, ring)})};
     beats[2].PickStroke = 2;
-    const std::vector<beatAnnotation> expected = {
-        {"\u2193", 2, -1}, {"PM", 0, 0}, {"LR", 0, 2}};
+    const std::vector<beatAnnotation> expected = {{"\u2193", 2, -1}, {"PM", 0, 0}, {"LR", 0, 2}};
     EXPECT_EQ(collectBeatAnnotations(beats), expected);
 }
 

@@ -42,7 +42,10 @@ Outcome render(const std::string& args)
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(errFile)};
 }
 
-fs::path corpusFile(const char* name) { return fs::path(CORVANTA_SHARED_DIR) / "corpus" / name; }
+fs::path corpusFile(const char* name)
+{
+    return fs::path(CORVANTA_SHARED_DIR) / "corpus" / name;
+}
 
 class RenderCommand : public ::testing::Test
 {
@@ -73,9 +76,8 @@ TEST_F(RenderCommand, DrawsTheTrackIntoAPng)
     };
     for (const auto& c : cases) {
         fs::remove(out_);
-        const Outcome r =
-            render(corpusFile("gp5/pgp__Repeat.gp5").string() + " " + c.options + " --out " +
-                   out_.string());
+        const Outcome r = render(corpusFile("gp5/pgp__Repeat.gp5").string() + " " + c.options +
+                                 " --out " + out_.string());
         ASSERT_EQ(r.status, 0) << c.options << ": " << r.err;
         const QImage img(QString::fromStdString(out_.string()));
         EXPECT_EQ(img.size(), c.size) << c.options;

@@ -26,12 +26,17 @@ LineItem line(double x1, double y1, double x2, double y2, Color c, double w)
 {
     return LineItem{x1, y1, x2, y2, c, w};
 }
-RectItem rect(double x, double y, double w, double h, Color c) { return RectItem{x, y, w, h, c}; }
-CircleItem dot(double cx, double cy, Color c) { return CircleItem{cx - 2.5, cy - 2.5, 5, 5, c}; }
+RectItem rect(double x, double y, double w, double h, Color c)
+{
+    return RectItem{x, y, w, h, c};
+}
+CircleItem dot(double cx, double cy, Color c)
+{
+    return CircleItem{cx - 2.5, cy - 2.5, 5, 5, c};
+}
 
 // Eight straight segments through f -> (x(f), y(f)) for f = 0, 1/8, ..., 1.
-template <typename X, typename Y>
-void curve(DrawList& out, X x, Y y, Color c, double w)
+template <typename X, typename Y> void curve(DrawList& out, X x, Y y, Color c, double w)
 {
     for (int m = 0; m < 8; ++m) {
         const double f0 = m / 8.0;
@@ -88,25 +93,25 @@ TEST(StaffDrawing, WholeTwoStringMeasureInLightMode)
 TEST(StaffDrawing, WholeMeasureWithEffectsInSecondSystemInDarkMode)
 {
     std::vector<MeasureData> ms = plainMeasures(4);
-    MeasureData m = measure(
-        5, {beat({note(2, 7,
-                       [](NoteData& n) {
-                           n.PalmMute = true;
-                           n.TieOrigin = true;
-                       })}),
-            beat({note(2, 7,
-                       [](NoteData& n) {
-                           n.PalmMute = true;
-                           n.TieDestination = true;
-                           n.Bend = song::BendEnvelope{1, 50, {{0, 0, 0}, {60, 50, 0}}};
-                       })}),
-            beat({note(3, 5,
-                       [](NoteData& n) {
-                           n.GraceNote = song::GraceNoteData{3, 0, 0, false};
-                           n.AccentuatedNote = true;
-                           n.SlideType = 1;
-                       })}),
-            beat({note(3, 7)})});
+    MeasureData m =
+        measure(5, {beat({note(2, 7,
+                               [](NoteData& n) {
+                                   n.PalmMute = true;
+                                   n.TieOrigin = true;
+                               })}),
+                    beat({note(2, 7,
+                               [](NoteData& n) {
+                                   n.PalmMute = true;
+                                   n.TieDestination = true;
+                                   n.Bend = song::BendEnvelope{1, 50, {{0, 0, 0}, {60, 50, 0}}};
+                               })}),
+                    beat({note(3, 5,
+                               [](NoteData& n) {
+                                   n.GraceNote = song::GraceNoteData{3, 0, 0, false};
+                                   n.AccentuatedNote = true;
+                                   n.SlideType = 1;
+                               })}),
+                    beat({note(3, 7)})});
     m.Beats[0].PickStroke = 2;
     m.RepeatOpen = true;
     m.RepeatClose = 2;
@@ -214,8 +219,8 @@ TEST(StaffDrawing, TimeSignatureBoxFitsTheWiderNumber)
     const std::vector<MeasureData> ms = {measure(1, {}, 12, 8)};
     const auto rects = itemsOf<RectItem>(rebuild(staffOf(ms), kWidth));
     // Six strings: t = 90, v = 78.
-    const RectItem box = rect(32, 78 + 9 - 1, 9 * 2 + 4, 0.45 * 90 + 14,
-                              staffPalette(false).background);
+    const RectItem box =
+        rect(32, 78 + 9 - 1, 9 * 2 + 4, 0.45 * 90 + 14, staffPalette(false).background);
     EXPECT_NE(std::find(rects.begin(), rects.end(), box), rects.end());
 }
 
@@ -229,10 +234,10 @@ TEST(StaffDrawing, RepeatSignsAtSystemStartAndInside)
     const DrawList list = rebuild(staffOf(ms), kWidth);
     // Two measures of 200: the second spans 230 to 430. Six strings: v 78, bottom 168.
     const std::vector<LineItem> expectedLines = {
-        line(30, 78, 30, 168, bar, 2.5),    line(33, 78, 33, 168, bar, 3.5),
-        line(230, 78, 230, 168, bar, 1.5),  // closing bar of measure 1
-        line(230, 78, 230, 168, bar, 1.5),  line(232, 78, 232, 168, bar, 3.5),
-        line(427, 78, 427, 168, bar, 3.5),  line(430, 78, 430, 168, bar, 1.5),
+        line(30, 78, 30, 168, bar, 2.5),   line(33, 78, 33, 168, bar, 3.5),
+        line(230, 78, 230, 168, bar, 1.5), // closing bar of measure 1
+        line(230, 78, 230, 168, bar, 1.5), line(232, 78, 232, 168, bar, 3.5),
+        line(427, 78, 427, 168, bar, 3.5), line(430, 78, 430, 168, bar, 1.5),
     };
     EXPECT_EQ(linesColoured(list, bar), expectedLines);
     const std::vector<CircleItem> expectedDots = {dot(43, 105, bar),  dot(43, 123, bar),
@@ -298,7 +303,7 @@ TEST(StaffDrawing, EmptyMeasureKeepsItsFrameButNoHighlight)
     std::vector<std::string> texts;
     for (const auto& t : itemsOf<TextItem>(list))
         texts.push_back(t.text);
-    const std::vector<std::string> expected = {"e", "B", "G", "D", "A", "E",
+    const std::vector<std::string> expected = {"e", "B", "G",    "D", "A", "E",
                                                "7", "C", "Fine", "3", "4"};
     EXPECT_EQ(texts, expected);
     EXPECT_TRUE(rectsColoured(list, p.activeBeat).empty());
@@ -384,15 +389,17 @@ TEST(StaffDrawing, BendAndTrillNeedRoomInTheirCell)
 
 TEST(StaffDrawing, BendWithoutPointsDrawsNothing)
 {
-    const std::vector<MeasureData> ms = {measure(
-        1, {beat({note(1, 5, [](NoteData& n) { n.Bend = song::BendEnvelope{1, 100, {}}; })})})};
+    const std::vector<MeasureData> ms = {measure(1, {beat({note(1, 5, [](NoteData& n) {
+                                                     n.Bend = song::BendEnvelope{1, 100, {}};
+                                                 })})})};
     EXPECT_TRUE(linesColoured(rebuild(staffOf(ms), kWidth), staffPalette(false).bend).empty());
 }
 
 TEST(StaffDrawing, TrillZigzagRunsThroughTheAnnotationRow)
 {
-    const std::vector<MeasureData> ms = {measure(
-        1, {beat({note(1, 5, [](NoteData& n) { n.Trill = song::TrillData{7, 16}; })})})};
+    const std::vector<MeasureData> ms = {measure(1, {beat({note(1, 5, [](NoteData& n) {
+                                                     n.Trill = song::TrillData{7, 16};
+                                                 })})})};
     const auto zig = linesColoured(rebuild(staffOf(ms), kWidth), staffPalette(false).annotation);
     // K 400, anchor 102, A = 0.55 * 400 - 21 = 199.
     ASSERT_EQ(zig.size(), 8u);
@@ -411,17 +418,14 @@ TEST(StaffDrawing, SlidesByType)
     // Two beats of 200 on string 1 (y 78); anchors 66 and 266; label "5" gives lw 11.
     const Color c = staffPalette(false).slide;
     const std::vector<Case> cases = {
-        {1, line(77, 80, 264, 76, c, 1.5)},
-        {2, line(77, 80, 264, 76, c, 1.5)},
-        {3, line(66 - 2 - 70, 82, 64, 78, c, 1.5)},
-        {4, line(66 - 2 - 70, 74, 64, 78, c, 1.5)},
-        {5, line(77, 78, 77 + 70, 82, c, 1.5)},
-        {6, line(77, 78, 77 + 70, 74, c, 1.5)},
+        {1, line(77, 80, 264, 76, c, 1.5)},         {2, line(77, 80, 264, 76, c, 1.5)},
+        {3, line(66 - 2 - 70, 82, 64, 78, c, 1.5)}, {4, line(66 - 2 - 70, 74, 64, 78, c, 1.5)},
+        {5, line(77, 78, 77 + 70, 82, c, 1.5)},     {6, line(77, 78, 77 + 70, 74, c, 1.5)},
     };
     for (const auto& k : cases) {
-        const std::vector<MeasureData> ms = {measure(
-            1, {beat({note(1, 5, [&](NoteData& n) { n.SlideType = k.type; })}),
-                beat({note(1, 3)})})};
+        const std::vector<MeasureData> ms = {
+            measure(1, {beat({note(1, 5, [&](NoteData& n) { n.SlideType = k.type; })}),
+                        beat({note(1, 3)})})};
         const auto lines = linesColoured(rebuild(staffOf(ms), kWidth), c);
         ASSERT_EQ(lines.size(), 1u) << k.type;
         EXPECT_EQ(lines[0], k.expected) << k.type;
@@ -431,8 +435,8 @@ TEST(StaffDrawing, SlidesByType)
 TEST(StaffDrawing, ShiftSlideWithoutTargetRunsHalfACell)
 {
     // Next note on another string: no target in the measure.
-    const std::vector<MeasureData> ms = {measure(
-        1, {beat({note(1, 5, [](NoteData& n) { n.SlideType = 1; })}), beat({note(2, 3)})})};
+    const std::vector<MeasureData> ms = {
+        measure(1, {beat({note(1, 5, [](NoteData& n) { n.SlideType = 1; })}), beat({note(2, 3)})})};
     const auto lines = linesColoured(rebuild(staffOf(ms), kWidth), staffPalette(false).slide);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].x2, 77 + 100);
@@ -468,9 +472,9 @@ TEST(StaffDrawing, TieFromLastBeatRunsEightTenthsOfACell)
     };
     // Label "5": start 11 right of the anchor. The arc needs a width of at least 4.
     const std::vector<Case> cases = {
-        {1, 8, 102 + 320},                  // K 400: ends at anchor + 320
-        {20, 8, 30 + 19 * 20 + 3.6 + 16},   // K 20: 16 - 11 = 5 wide
-        {30, 0, 0},                         // K 13.3: 10.7 - 11 is too short
+        {1, 8, 102 + 320},                // K 400: ends at anchor + 320
+        {20, 8, 30 + 19 * 20 + 3.6 + 16}, // K 20: 16 - 11 = 5 wide
+        {30, 0, 0},                       // K 13.3: 10.7 - 11 is too short
     };
     const Color c = staffPalette(false).legato;
     for (const auto& k : cases) {
@@ -527,9 +531,9 @@ TEST(StaffDrawing, FretLabelsSitOnTheirEraseBoxInEitherLook)
 TEST(StaffDrawing, HeavyAccentWinsOverAccent)
 {
     const std::vector<MeasureData> ms = {measure(1, {beat({note(1, 0, [](NoteData& n) {
-                                                    n.AccentuatedNote = true;
-                                                    n.HeavyAccentuatedNote = true;
-                                                })})})};
+                                                     n.AccentuatedNote = true;
+                                                     n.HeavyAccentuatedNote = true;
+                                                 })})})};
     const auto marks = textsColoured(rebuild(staffOf(ms), kWidth), staffPalette(false).accent);
     ASSERT_EQ(marks.size(), 1u);
     EXPECT_EQ(marks[0].text, "^");

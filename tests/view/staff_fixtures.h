@@ -89,8 +89,7 @@ inline std::vector<song::MeasureData> plainMeasures(int count)
     return ms;
 }
 
-template <typename T>
-std::vector<T> itemsOf(const DrawList& list)
+template <typename T> std::vector<T> itemsOf(const DrawList& list)
 {
     std::vector<T> out;
     for (const auto& item : list) {

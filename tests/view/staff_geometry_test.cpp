@@ -23,12 +23,10 @@ TEST(StaffGeometry, HeightsFollowSystemsAndStrings)
         double total;
     };
     const std::vector<Case> cases = {
-        {0, 0, 0, 182, 0},      // no measures: the widget reports 40 itself
-        {0, 1, 1, 182, 182},    // empty tuning means six strings
-        {6, 4, 1, 182, 182},
-        {6, 5, 2, 182, 392},    // 2 x 182 + 28
-        {7, 5, 2, 200, 428},
-        {1, 9, 3, 92, 332},
+        {0, 0, 0, 182, 0},                        // no measures: the widget reports 40 itself
+        {0, 1, 1, 182, 182},                      // empty tuning means six strings
+        {6, 4, 1, 182, 182}, {6, 5, 2, 182, 392}, // 2 x 182 + 28
+        {7, 5, 2, 200, 428}, {1, 9, 3, 92, 332},
     };
     for (const auto& c : cases) {
         const StaffGeometry g(c.tuning, c.measures);

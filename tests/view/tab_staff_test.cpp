@@ -91,8 +91,8 @@ TEST(TabStaffRenderer, HighlightMovesGiveTheSameListAsAFreshRebuild)
         int activeMeasure, activeBeat, selectedMeasure, selectedBeat;
     };
     const std::vector<Move> moves = {
-        {0, 0, -1, -1}, {0, 1, -1, -1}, {0, 3, -1, -1},  {1, 0, -1, -1},
-        {4, 2, 6, 1},   {4, 3, 6, 1},   {3, 0, 6, 2},    // measure 3 has no beats
+        {0, 0, -1, -1}, {0, 1, -1, -1}, {0, 3, -1, -1},   {1, 0, -1, -1},
+        {4, 2, 6, 1},   {4, 3, 6, 1},   {3, 0, 6, 2},     // measure 3 has no beats
         {8, 3, 0, 0},   {8, 9, 0, 0},   {-1, -1, -1, -1}, // 9 is past the last beat
         {42, 0, 2, 2},  {-5, 2, 2, 3},                    // measures outside the staff
     };
@@ -102,9 +102,8 @@ TEST(TabStaffRenderer, HighlightMovesGiveTheSameListAsAFreshRebuild)
         f.SelectedMeasure = m.selectedMeasure;
         f.SelectedBeat = m.selectedBeat;
         r.Refresh(700);
-        EXPECT_EQ(r.Objects(), rebuild(f, 700))
-            << m.activeMeasure << "/" << m.activeBeat << " " << m.selectedMeasure << "/"
-            << m.selectedBeat;
+        EXPECT_EQ(r.Objects(), rebuild(f, 700)) << m.activeMeasure << "/" << m.activeBeat << " "
+                                                << m.selectedMeasure << "/" << m.selectedBeat;
     }
 }
 
