@@ -6,6 +6,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
@@ -49,6 +50,8 @@ QSize TabStaff::minimumSizeHint() const
 
 void TabStaff::Refresh()
 {
+    // Playback threads must hand highlight moves to the UI thread first.
+    Q_ASSERT(QThread::currentThread() == thread());
     const QSize min = MinSize();
     if (min != lastMinSize_) {
         lastMinSize_ = min;
