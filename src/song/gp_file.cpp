@@ -12,9 +12,9 @@ namespace {
 
 bool startsWith(std::span<const std::uint8_t> data, std::string_view magic)
 {
-    return data.size() >= magic.size()
-           && std::equal(magic.begin(), magic.end(), data.begin(),
-                         [](char m, std::uint8_t b) { return static_cast<std::uint8_t>(m) == b; });
+    return data.size() >= magic.size() &&
+           std::equal(magic.begin(), magic.end(), data.begin(),
+                      [](char m, std::uint8_t b) { return static_cast<std::uint8_t>(m) == b; });
 }
 
 // GP6 files are a BCFZ (compressed) or BCFS container, GP7 and later a ZIP archive.

@@ -51,8 +51,8 @@ TEST(GpifContainer, FailuresCarryTheirExactTexts)
         {"empty document", zipArchive({{"score.gpif", ""}}), "failed to parse GPIF XML: "},
         {"BCFS without score.gpif", bcfsImage({{"misc.xml", "<x/>"}}),
          "no GPIF content found in GP6/GP7 file"},
-        {"BCFZ back-reference before the data",
-         BcfzWriter(10).literal("ab").copy(4, 5, 3).bytes(), "not a valid GPX file: "},
+        {"BCFZ back-reference before the data", BcfzWriter(10).literal("ab").copy(4, 5, 3).bytes(),
+         "not a valid GPX file: "},
         {"BCFZ declaring more than the size cap", BcfzWriter(0xFFFFFFFFu).literal("a").bytes(),
          "not a valid GPX file: "},
         {"BCFZ header cut short", bytesOf("BCFZ\x01"), "not a valid GPX file: "},
@@ -99,8 +99,8 @@ TEST(GpifContainer, BcfzBackReferencesCopyAtMostTheirOffset)
          BcfzWriter(6).literal("abc").copy(4, 3, 9).bytes(), "abcabc"},
         {"output cut to the declared size", BcfzWriter(4).literal("abcdef").bytes(), "abcd"},
         {"input ending early leaves a short result", BcfzWriter(100).literal("ab").bytes(), "ab"},
-        {"zero offset copies nothing", BcfzWriter(3).literal("a").copy(2, 0, 3).literal("b").bytes(),
-         "ab"},
+        {"zero offset copies nothing",
+         BcfzWriter(3).literal("a").copy(2, 0, 3).literal("b").bytes(), "ab"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

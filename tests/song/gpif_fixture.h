@@ -111,7 +111,8 @@ public:
     }
     Xml& voice(std::string id, std::string beats)
     {
-        voices_.push_back(Xml("Voice").attr("id", std::move(id)).add(el("Beats", std::move(beats))));
+        voices_.push_back(
+            Xml("Voice").attr("id", std::move(id)).add(el("Beats", std::move(beats))));
         return voices_.back();
     }
     Xml& beat(std::string id, std::string rhythm, std::string notes = {})
@@ -138,14 +139,16 @@ public:
     }
     Xml& rhythm(std::string id, std::string value)
     {
-        rhythms_.push_back(Xml("Rhythm").attr("id", std::move(id)).add(el("NoteValue", std::move(value))));
+        rhythms_.push_back(
+            Xml("Rhythm").attr("id", std::move(id)).add(el("NoteValue", std::move(value))));
         return rhythms_.back();
     }
     Xml& automation(std::string type, std::string value, std::string bar = "0",
                     std::string text = {})
     {
         Xml a("Automation");
-        a.add(el("Type", std::move(type))).add(el("Bar", std::move(bar)))
+        a.add(el("Type", std::move(type)))
+            .add(el("Bar", std::move(bar)))
             .add(el("Value", std::move(value)));
         if (!text.empty())
             a.add(el("Text", std::move(text)));
@@ -195,7 +198,10 @@ private:
     std::vector<Xml> tracks_, masterBars_, bars_, voices_, beats_, notes_, rhythms_, automations_;
 };
 
-inline std::vector<std::uint8_t> bytesOf(const std::string& s) { return {s.begin(), s.end()}; }
+inline std::vector<std::uint8_t> bytesOf(const std::string& s)
+{
+    return {s.begin(), s.end()};
+}
 
 // An in-memory ZIP archive with the given entries, in order.
 inline std::vector<std::uint8_t>
@@ -253,7 +259,8 @@ bcfsImage(const std::vector<std::pair<std::string, std::string>>& files)
             list += 4;
             body.resize(body.size() + kSector, 0);
             std::copy(data.begin() + static_cast<std::ptrdiff_t>(off),
-                      data.begin() + static_cast<std::ptrdiff_t>(std::min(data.size(), off + kSector)),
+                      data.begin() +
+                          static_cast<std::ptrdiff_t>(std::min(data.size(), off + kSector)),
                       body.begin() + static_cast<std::ptrdiff_t>(sector * kSector));
         }
     }

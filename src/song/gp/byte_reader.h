@@ -37,8 +37,8 @@ public:
             return 0;
         const std::uint8_t* p = data_.data() + pos_;
         pos_ += 4;
-        const std::uint32_t u = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8
-                                | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+        const std::uint32_t u = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 |
+                                std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
         return static_cast<std::int32_t>(u);
     }
 

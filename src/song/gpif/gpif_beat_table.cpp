@@ -10,7 +10,10 @@
 namespace corvanta::song::gpif {
 namespace {
 
-bool is(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
+bool is(const char* a, const char* b)
+{
+    return std::strcmp(a, b) == 0;
+}
 
 // Whammy offsets are percentages of the beat; the model's curve runs from 0 to 60.
 std::int64_t wholePercentToPosition(std::optional<double> percent)
@@ -21,7 +24,10 @@ std::int64_t wholePercentToPosition(std::optional<double> percent)
     return p * 60 / 100;
 }
 
-std::int64_t wholeValue(std::optional<double> v) { return truncateDecimal(v).value_or(0); }
+std::int64_t wholeValue(std::optional<double> v)
+{
+    return truncateDecimal(v).value_or(0);
+}
 
 // The three-value whammy shape: origin, a middle held between two offsets, destination.
 struct WhammyShape
@@ -55,8 +61,8 @@ std::optional<BendEnvelope> whammyFromAttributes(pugi::xml_node whammy)
         const pugi::xml_attribute a = whammy.attribute(name);
         return a ? parseDecimal(a.value()) : std::nullopt;
     };
-    WhammyShape w{attr("originValue"),  attr("middleValue"),   attr("destinationValue"),
-                  attr("originOffset"), attr("middleOffset1"), attr("middleOffset2"),
+    WhammyShape w{attr("originValue"),      attr("middleValue"),   attr("destinationValue"),
+                  attr("originOffset"),     attr("middleOffset1"), attr("middleOffset2"),
                   attr("destinationOffset")};
     return whammyEnvelope(w);
 }
@@ -152,8 +158,8 @@ RhythmTable buildRhythmTable(const std::vector<GpifRhythm>& rhythms)
     table.reserve(rhythms.size());
     for (const GpifRhythm& r : rhythms) {
         RhythmEntry e;
-        e.Ticks = gp6RhythmTicks(r.ID, r.NoteValue, r.AugmentationDot, r.PrimaryNum,
-                                 r.PrimaryDen, r.SecondaryNum, r.SecondaryDen);
+        e.Ticks = gp6RhythmTicks(r.ID, r.NoteValue, r.AugmentationDot, r.PrimaryNum, r.PrimaryDen,
+                                 r.SecondaryNum, r.SecondaryDen);
         const std::int64_t base = gp6RhythmTicks({}, r.NoteValue, {}, {}, {});
         e.NoteValue = base >= 3840 ? 1 : 3840 / base;
         table.insert_or_assign(trim(r.ID), e);

@@ -109,7 +109,10 @@ struct GpifDocument
 core::Result<std::unique_ptr<GpifDocument>> decodeGpif(std::string text);
 
 // Text of the first text or CDATA child of `node`; empty when there is none.
-inline std::string_view textOf(pugi::xml_node node) { return node.child_value(); }
+inline std::string_view textOf(pugi::xml_node node)
+{
+    return node.child_value();
+}
 
 inline std::string_view childText(pugi::xml_node node, const char* name)
 {

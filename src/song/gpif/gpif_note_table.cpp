@@ -32,7 +32,10 @@ struct NoteFacts
     PropertyBend bend;
 };
 
-bool is(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
+bool is(const char* a, const char* b)
+{
+    return std::strcmp(a, b) == 0;
+}
 
 std::int64_t harmonicKind(std::string_view type)
 {

@@ -73,8 +73,8 @@ MasterBarInfo masterBarInfo(const GpifMasterBar& mb)
     MasterBarInfo info;
     info.timeSig = mb.Time;
     info.direction = directionOf(mb.Directions);
-    info.keySig = gp6KeyName(trim(mb.Key.AccidentalCount), trim(mb.Key.TransposeAs),
-                             trim(mb.Key.Mode));
+    info.keySig =
+        gp6KeyName(trim(mb.Key.AccidentalCount), trim(mb.Key.TransposeAs), trim(mb.Key.Mode));
     info.repeatOpen = trim(mb.Repeat.Start) == "true";
     if (trim(mb.Repeat.End) == "true") {
         const auto count = parseTrimmedInt(mb.Repeat.Count);
@@ -243,8 +243,8 @@ class TrackAssembler
 {
 public:
     TrackAssembler(const Tables& tables, TrackShape& shape)
-        : tables_(tables), shape_(shape), strings_(static_cast<std::int64_t>(
-                                              shape.track.TuningMIDI.size()))
+        : tables_(tables), shape_(shape),
+          strings_(static_cast<std::int64_t>(shape.track.TuningMIDI.size()))
     {
     }
 
@@ -259,9 +259,8 @@ public:
         m.RepeatClose = info.repeatClose;
         m.RepeatAlternative = info.repeatAlternative;
         if (shape_.firstBar < info.bars.size()) {
-            forEachBeatOfFirstVoice(info.bars[shape_.firstBar], [&](std::string_view beatID) {
-                addBeat(beatID, m);
-            });
+            forEachBeatOfFirstVoice(info.bars[shape_.firstBar],
+                                    [&](std::string_view beatID) { addBeat(beatID, m); });
         }
         return m;
     }
@@ -292,8 +291,7 @@ public:
     }
 
 private:
-    template <typename F>
-    void forEachBeatOfFirstVoice(std::string_view barID, F&& f)
+    template <typename F> void forEachBeatOfFirstVoice(std::string_view barID, F&& f)
     {
         const auto bar = tables_.bars.find(barID);
         if (bar == tables_.bars.end())
@@ -310,23 +308,48 @@ private:
         static const BeatEntry kEmpty;
         const auto found = tables_.beats.find(beatID);
         const BeatEntry& entry = found == tables_.beats.end() ? kEmpty : found->second;
+        if (m.Chord.empty() && entry.HasChord) {
+            if (const auto chord = shape_.chords.find(entry.ChordID); chord != shape_.chords.end())
+                m.Chord = chord->second;
+        }
 
         BeatData beat;
+        std::vector<bool> hopo;
+        addNotes(entry, beat, hopo);
+        if (entry.Grace) {
+            // A grace beat takes no time: its notes wait for the next beat that does.
+            for (const NoteData& n : beat.Notes)
+                pending_.push_back(
+                    {n.String, {n.Fret, entry.Dynamic, entry.NoteValue, entry.GraceOnBeat}});
+            return;
+        }
         beat.Duration = entry.Duration;
         beat.TremoloBar = entry.TremoloBar;
         beat.FadeIn = entry.FadeIn;
         beat.Slap = entry.Slap;
         beat.StrokeDown = entry.StrokeDown;
         beat.StrokeUp = entry.StrokeUp;
-        addNotes(entry, beat);
-        if (m.Chord.empty() && entry.HasChord) {
-            if (const auto chord = shape_.chords.find(entry.ChordID); chord != shape_.chords.end())
-                m.Chord = chord->second;
-        }
+        attachGraceNotes(beat);
+        hopo_.insert(hopo_.end(), hopo.begin(), hopo.end());
         m.Beats.push_back(std::move(beat));
     }
 
-    void addNotes(const BeatEntry& entry, BeatData& beat)
+    // Each waiting grace note ornaments the note on its string; the first grace note before a
+    // note wins, and one whose string the beat does not strike is lost with its beat.
+    void attachGraceNotes(BeatData& beat)
+    {
+        for (const auto& [string, grace] : pending_) {
+            for (NoteData& n : beat.Notes) {
+                if (n.String == string && !n.GraceNote) {
+                    n.GraceNote = grace;
+                    break;
+                }
+            }
+        }
+        pending_.clear();
+    }
+
+    void addNotes(const BeatEntry& entry, BeatData& beat, std::vector<bool>& hopo)
     {
         const Track& track = shape_.track;
         std::vector<bool> used(static_cast<std::size_t>(strings_) + 1, false);
@@ -356,7 +379,7 @@ private:
                 else
                     n.Trill->Fret = *e.TrillPitch;
             }
-            hopo_.push_back(e.HopoOrigin);
+            hopo.push_back(e.HopoOrigin);
         }
     }
 
@@ -365,6 +388,8 @@ private:
     std::int64_t strings_;
     // One flag per note added, in track order: the note starts a legato pair.
     std::vector<bool> hopo_;
+    // Grace notes read but not yet attached, with the string each belongs to.
+    std::vector<std::pair<std::int64_t, GraceNoteData>> pending_;
 };
 
 std::vector<TrackShape> trackShapes(const GpifDocument& doc)

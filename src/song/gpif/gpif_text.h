@@ -51,7 +51,10 @@ inline std::optional<std::int64_t> parseInt(std::string_view s)
     return negative ? static_cast<std::int64_t>(0 - v) : static_cast<std::int64_t>(v);
 }
 
-inline std::optional<std::int64_t> parseTrimmedInt(std::string_view s) { return parseInt(trim(s)); }
+inline std::optional<std::int64_t> parseTrimmedInt(std::string_view s)
+{
+    return parseInt(trim(s));
+}
 
 // A decimal number such as 100.000000, filling the whole trimmed text.
 inline std::optional<double> parseDecimal(std::string_view s)
@@ -77,8 +80,7 @@ inline std::optional<std::int64_t> truncateDecimal(std::optional<double> v)
 }
 
 // Calls f for each white-space-separated word of s, in order.
-template <typename F>
-void forEachWord(std::string_view s, F&& f)
+template <typename F> void forEachWord(std::string_view s, F&& f)
 {
     std::size_t i = 0;
     while (i < s.size()) {

@@ -37,9 +37,8 @@ constexpr std::pair<std::string_view, std::string_view> kDirections[] = {
 };
 
 constexpr std::pair<std::string_view, std::int64_t> kNoteValues[] = {
-    {"Long", 15360}, {"DoubleWhole", 7680}, {"Whole", 3840}, {"Half", 1920},
-    {"Quarter", 960}, {"Eighth", 480},      {"16th", 240},   {"32nd", 120},
-    {"64th", 60},    {"128th", 30},
+    {"Long", 15360}, {"DoubleWhole", 7680}, {"Whole", 3840}, {"Half", 1920}, {"Quarter", 960},
+    {"Eighth", 480}, {"16th", 240},         {"32nd", 120},   {"64th", 60},   {"128th", 30},
 };
 
 // Applies a tuplet num:den when both are integers and num is positive.
@@ -74,8 +73,8 @@ std::string gp6KeyName(std::string_view accidentalCount, std::string_view transp
         n = -n;
     if (n > 6)
         return {};
-    const KeyRow& row = minor ? (flats ? kMinorFlats : kMinorSharps)
-                              : (flats ? kMajorFlats : kMajorSharps);
+    const KeyRow& row =
+        minor ? (flats ? kMinorFlats : kMinorSharps) : (flats ? kMajorFlats : kMajorSharps);
     return std::string(row[static_cast<std::size_t>(n)]) + (minor ? " minor" : " major");
 }
 

@@ -14,10 +14,9 @@ std::string gp6KeyName(std::string_view accidentalCount, std::string_view transp
 
 // Duration in ticks of a rhythm. The identifier is not used. Both tuplets shorten the value;
 // a tuplet whose numbers are not positive integers is ignored.
-std::int64_t gp6RhythmTicks(std::string_view id, std::string_view noteValue,
-                            std::string_view dots, std::string_view tupletNum,
-                            std::string_view tupletDen, std::string_view secondaryNum = {},
-                            std::string_view secondaryDen = {});
+std::int64_t gp6RhythmTicks(std::string_view id, std::string_view noteValue, std::string_view dots,
+                            std::string_view tupletNum, std::string_view tupletDen,
+                            std::string_view secondaryNum = {}, std::string_view secondaryDen = {});
 
 // Display text of a direction word ("DaCapoAlFine" gives "D.C. al Fine"); empty when unknown.
 std::string_view directionText(std::string_view word);

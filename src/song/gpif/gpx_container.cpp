@@ -15,7 +15,8 @@ constexpr std::size_t kSectorListOffset = 0x94;
 std::uint32_t readU32(std::span<const std::uint8_t> d, std::size_t at)
 {
     return static_cast<std::uint32_t>(d[at]) | static_cast<std::uint32_t>(d[at + 1]) << 8 |
-           static_cast<std::uint32_t>(d[at + 2]) << 16 | static_cast<std::uint32_t>(d[at + 3]) << 24;
+           static_cast<std::uint32_t>(d[at + 2]) << 16 |
+           static_cast<std::uint32_t>(d[at + 3]) << 24;
 }
 
 bool startsWith(std::span<const std::uint8_t> d, const char (&magic)[5])

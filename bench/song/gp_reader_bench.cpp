@@ -1,0 +1,81 @@
+// Parse speed of the GP3/GP4/GP5 reader over the real files of the shared corpus, per version
+// and for all of them together. Bytes/s is the figure to watch.
+
+#include "song/gp_file.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Files = std::vector<std::vector<std::uint8_t>>;
+
+Files loadFolder(const std::string& folder)
+{
+    Files files;
+    const fs::path dir = fs::path(CORVANTA_SHARED_DIR) / "corpus" / folder;
+    if (!fs::is_directory(dir))
+        return files;
+    std::vector<fs::path> paths;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.is_regular_file())
+            paths.push_back(e.path());
+    std::sort(paths.begin(), paths.end());
+    for (const auto& p : paths) {
+        std::ifstream in(p, std::ios::binary);
+        files.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return files;
+}
+
+void parseAll(benchmark::State& state, const Files& files)
+{
+    if (files.empty()) {
+        state.SkipWithError("shared corpus not found; nothing to parse");
+        return;
+    }
+    std::int64_t bytes = 0;
+    for (const auto& f : files)
+        bytes += static_cast<std::int64_t>(f.size());
+    for (auto _ : state) {
+        for (const auto& f : files) {
+            auto song = corvanta::song::parseGPFile(f);
+            if (!song.ok()) {
+                state.SkipWithError(song.error().text().c_str());
+                return;
+            }
+            benchmark::DoNotOptimize(song);
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * bytes);
+    state.counters["files"] = static_cast<double>(files.size());
+}
+
+void BM_ParseCorpus(benchmark::State& state, std::vector<std::string> folders)
+{
+    Files files;
+    for (const auto& folder : folders) {
+        auto more = loadFolder(folder);
+        files.insert(files.end(), std::make_move_iterator(more.begin()),
+                     std::make_move_iterator(more.end()));
+    }
+    parseAll(state, files);
+}
+
+BENCHMARK_CAPTURE(BM_ParseCorpus, gp3, std::vector<std::string>{"gp3"})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ParseCorpus, gp4, std::vector<std::string>{"gp4"})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ParseCorpus, gp5, std::vector<std::string>{"gp5"})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ParseCorpus, all, std::vector<std::string>{"gp3", "gp4", "gp5"})
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
