@@ -35,7 +35,10 @@ Files loadFolder(const std::string& folder)
     return files;
 }
 
-void parseAll(benchmark::State& state, const Files& files)
+// Parses every file once per iteration. With `timeFree` the songs are destroyed inside the timed
+// region, as when the program replaces one song by the next; otherwise they are kept until the
+// iteration's clock has stopped, which leaves the reading alone.
+void parseAll(benchmark::State& state, const Files& files, bool timeFree)
 {
     if (files.empty()) {
         state.SkipWithError("shared corpus not found; nothing to parse");
@@ -44,21 +47,30 @@ void parseAll(benchmark::State& state, const Files& files)
     std::int64_t bytes = 0;
     for (const auto& f : files)
         bytes += static_cast<std::int64_t>(f.size());
+    std::vector<corvanta::core::Result<corvanta::song::Song>> songs;
+    songs.reserve(files.size());
     for (auto _ : state) {
         for (const auto& f : files) {
-            auto song = corvanta::song::parseGPFile(f);
-            if (!song.ok()) {
-                state.SkipWithError(song.error().text().c_str());
+            songs.push_back(corvanta::song::parseGPFile(f));
+            if (!songs.back().ok()) {
+                state.SkipWithError(songs.back().error().text().c_str());
                 return;
             }
-            benchmark::DoNotOptimize(song);
+        }
+        benchmark::DoNotOptimize(songs.data());
+        if (timeFree) {
+            songs.clear();
+        } else {
+            state.PauseTiming();
+            songs.clear();
+            state.ResumeTiming();
         }
     }
     state.SetBytesProcessed(state.iterations() * bytes);
     state.counters["files"] = static_cast<double>(files.size());
 }
 
-void BM_ParseCorpus(benchmark::State& state, std::vector<std::string> folders)
+Files loadFolders(const std::vector<std::string>& folders)
 {
     Files files;
     for (const auto& folder : folders) {
@@ -66,8 +78,20 @@ void BM_ParseCorpus(benchmark::State& state, std::vector<std::string> folders)
         files.insert(files.end(), std::make_move_iterator(more.begin()),
                      std::make_move_iterator(more.end()));
     }
-    parseAll(state, files);
+    return files;
 }
+
+void BM_ParseCorpus(benchmark::State& state, std::vector<std::string> folders)
+{
+    parseAll(state, loadFolders(folders), false);
+}
+
+void BM_ParseAndFreeCorpus(benchmark::State& state, std::vector<std::string> folders)
+{
+    parseAll(state, loadFolders(folders), true);
+}
+
+const std::vector<std::string> kAll = {"gp3", "gp4", "gp5"};
 
 BENCHMARK_CAPTURE(BM_ParseCorpus, gp3, std::vector<std::string>{"gp3"})
     ->Unit(benchmark::kMillisecond);
@@ -75,7 +99,7 @@ BENCHMARK_CAPTURE(BM_ParseCorpus, gp4, std::vector<std::string>{"gp4"})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ParseCorpus, gp5, std::vector<std::string>{"gp5"})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ParseCorpus, all, std::vector<std::string>{"gp3", "gp4", "gp5"})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ParseCorpus, all, kAll)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ParseAndFreeCorpus, all, kAll)->Unit(benchmark::kMillisecond);
 
 } // namespace

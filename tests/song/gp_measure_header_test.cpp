@@ -53,8 +53,8 @@ TEST(GpMeasureHeader, Gp5StoresBeamsThenAnEndingSetThatIsAlwaysPresent)
         // Time signature, ending, marker and key: numerator, marker, key, beams, ending set.
         w.u8(0x71).u8(3).str("Verse").raw({0, 0, 0, 0}).raw({2, 0}).raw({2, 2, 2, 0});
         w.u8(0x04).u8(0).u8(0); // ending set 4 (ending 3), triplet feel, padding
-        // No ending flag: the ending byte is still there, and 0.
-        w.u8(0x02).u8(8).raw({2, 2, 2, 2}).u8(0).u8(0).u8(0);
+        // No ending flag: the ending byte is still there, and does not count.
+        w.u8(0x02).u8(8).raw({2, 2, 2, 2}).u8(0x02).u8(0).u8(0);
     });
     ASSERT_EQ(measures.size(), 2u);
     EXPECT_EQ(measures[0].Numerator, 3);

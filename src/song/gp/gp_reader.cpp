@@ -332,8 +332,11 @@ GpReader::MeasureHeader GpReader::parseMeasureHeader(const MeasureHeader* previo
     if (isGP5()) {
         if (flags & (kHeaderNumerator | kHeaderDenominator))
             in_.skip(kBeamGroupsSize);
-        // GP5 always stores the ending byte, already a set of endings; 0 when there is none.
-        h.repeatAlternative = in_.byte();
+        // GP5 always stores the ending byte, already a set of endings; it counts only when the
+        // header announces an ending.
+        const std::uint8_t endings = in_.byte();
+        if (flags & kHeaderEnding)
+            h.repeatAlternative = endings;
         in_.skip(1); // triplet feel
         in_.skip(1); // padding
     }
