@@ -78,8 +78,9 @@ void BM_NoteLatency(benchmark::State& state)
     for (auto _ : state) {
         const auto t0 = Clock::now();
         e.player->PlayNote(60, 0.78, ms);
-        while (e.player->mixer().activeStreams() == 0) {
-        }
+        // Polling leaves the processor to the render worker; it adds at most 20 µs.
+        while (e.player->mixer().activeStreams() == 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(20));
         const std::chrono::duration<double> dt = Clock::now() - t0;
         state.SetIterationTime(dt.count());
         micros.push_back(dt.count() * 1e6);

@@ -20,16 +20,18 @@
 namespace corvanta::audio {
 namespace {
 
-// A stream joins the mixer once this much is rendered, enough to cover a device buffer, so
-// the first mix that takes it does not run dry. Rendering it costs a fraction of a millisecond.
-constexpr std::size_t kFirstChunkFrames = 2048;
+// A stream joins the mixer once this much is rendered: one device buffer (SdlOutput asks for
+// 1,024 frames), so the first mix that takes it does not run dry while the next chunk renders.
+// Rendering it costs about 0.2 ms.
+constexpr std::size_t kFirstChunkFrames = 1024;
 // Then rendering stays at most this far ahead of playback (about 0.37 s), so long notes do not
 // hold the processor while other notes start.
 constexpr std::size_t kLeadFrames = 16384;
 constexpr std::size_t kChunkFrames = 1024;
 constexpr int kBlockFrames = 64;
-// Synthesisers made ready in the background after a load, for the first chord.
-constexpr std::size_t kPrewarmSynths = 8;
+// Synthesisers made ready in the background after a load (about 1 MB and 3 ms each), so that
+// the first chords and overlapping notes do not wait for theirs.
+constexpr std::size_t kPrewarmSynths = 16;
 
 std::unique_ptr<PcmStream> newStream(std::int64_t generation, std::size_t frames)
 {
