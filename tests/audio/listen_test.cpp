@@ -135,8 +135,16 @@ std::vector<std::size_t> onsets(const std::vector<float>& stereo)
 
 } // namespace
 
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 TEST(Listen, ScorePlaysInTimeWithoutClipping)
 {
+    if (kSanitized)
+        GTEST_SKIP() << "timing is not meaningful in a sanitizer build";
     const std::string file = ::testing::TempDir() + "corvanta_listen.raw";
     std::remove(file.c_str());
     ::setenv("SDL_AUDIODRIVER", "disk", 1);
