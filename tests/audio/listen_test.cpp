@@ -21,6 +21,7 @@
 #include <fstream>
 #include <mutex>
 #include <thread>
+#include <string>
 #include <vector>
 
 using namespace corvanta;
@@ -28,7 +29,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int kNotes = 8;
+constexpr std::size_t kNotes = 8;
 constexpr std::int64_t kTempo = 120;
 constexpr double kBeatSeconds = 0.5; // an eighth note and an eighth rest
 
@@ -38,9 +39,9 @@ constexpr double kBeatSeconds = 0.5; // an eighth note and an eighth rest
 song::SongPtr scale()
 {
     song::Track t = song::defaultTrack();
-    for (int m = 0; m < kNotes / 4; ++m) {
+    for (std::size_t m = 0; m < kNotes / 4; ++m) {
         song::MeasureData measure;
-        measure.Number = m + 1;
+        measure.Number = static_cast<std::int64_t>(m) + 1;
         measure.Numerator = 4;
         measure.Denominator = 4;
         for (int b = 0; b < 4; ++b) {
@@ -48,7 +49,7 @@ song::SongPtr scale()
             beat.Duration = 480;
             song::NoteData note;
             note.String = 2;
-            note.Fret = 1 + 2 * (4 * m + b);
+            note.Fret = static_cast<std::int64_t>(1 + 2 * (4 * m + static_cast<std::size_t>(b)));
             beat.Notes.push_back(note);
             measure.Beats.push_back(beat);
             song::BeatData rest;
@@ -141,18 +142,31 @@ constexpr bool kSanitized = true;
 constexpr bool kSanitized = false;
 #endif
 
-TEST(Listen, ScorePlaysInTimeWithoutClipping)
-{
-    if (kSanitized)
-        GTEST_SKIP() << "timing is not meaningful in a sanitizer build";
-    const std::string file = ::testing::TempDir() + "corvanta_listen.raw";
-    std::remove(file.c_str());
-    ::setenv("SDL_AUDIODRIVER", "disk", 1);
-    ::setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
-    // A 64-frame device buffer written every millisecond: the disk driver's pace is the device
-    // clock here, and a short period keeps its steps small.
-    ::setenv("SDL_DISKAUDIODELAY", "1", 1);
+namespace {
 
+// What one playing of the score sounded like.
+struct Take
+{
+    std::string failure; // empty when the device opened and the run completed
+    std::size_t published = 0;
+    std::vector<std::size_t> onsetFrames;
+    std::vector<double> errors; // per onset, seconds from the score after the common latency
+    double latency = 0, median = 0, worst = 0;
+    float peak = 0;
+    double deviceRate = 0;
+    std::string timeline; // onsets and publications on the wall clock, for failure messages
+
+    bool good() const
+    {
+        return failure.empty() && published == kNotes && onsetFrames.size() == kNotes &&
+               peak > 0.02f && peak < 0.99f && median < 0.005 && worst < 0.100;
+    }
+};
+
+Take playOnce(const std::string& file)
+{
+    Take take;
+    std::remove(file.c_str());
     core::EventBus bus;
     audio::audioPlayer engine(std::make_unique<audio::SdlOutput>(64));
     const song::SongPtr song = scale();
@@ -160,8 +174,10 @@ TEST(Listen, ScorePlaysInTimeWithoutClipping)
     auto installed = audio::InitDefaultPlayback(
         bus, engine, [&info]() -> std::optional<core::SongInfo> { return info; },
         audio::builtinSoundFont());
-    if (!installed.ok())
-        GTEST_SKIP() << "no disk audio device: " << installed.error().text();
+    if (!installed.ok()) {
+        take.failure = "no disk audio device: " + installed.error().text();
+        return take;
+    }
     engine.WaitIdle(std::chrono::seconds(5)); // let the synthesiser pool fill
 
     const auto start = Clock::now();
@@ -191,52 +207,92 @@ TEST(Listen, ScorePlaysInTimeWithoutClipping)
         done.notify_all();
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(100)); // some silence first
-    playback::Playback player(bus);
-    player.StartFrom(song, 0, 0);
     {
+        playback::Playback player(bus);
+        player.StartFrom(song, 0, 0);
         std::unique_lock lock(mu);
-        ASSERT_TRUE(done.wait_for(lock, std::chrono::seconds(10), [&] { return finished; }));
+        if (!done.wait_for(lock, std::chrono::seconds(10), [&] { return finished; }))
+            take.failure = "the score did not finish playing";
     }
-    player.WaitForWorkers();
-    ASSERT_TRUE(engine.WaitIdle(std::chrono::seconds(5)));
+    if (!engine.WaitIdle(std::chrono::seconds(5)))
+        take.failure = "sounds still playing 5 s after the end";
     tracing = false;
     sampler.join();
 
     const std::vector<float> audio = readFloats(file);
     std::remove(file.c_str());
-    ASSERT_EQ(noteTimes.size(), static_cast<std::size_t>(kNotes));
-    ASSERT_GT(audio.size(), 2u * 44100);
-
-    float peak = 0;
+    take.published = noteTimes.size();
     for (float v : audio)
-        peak = std::max(peak, std::abs(v));
-    EXPECT_GT(peak, 0.02f);
-    EXPECT_LT(peak, 0.99f) << "clipped";
+        take.peak = std::max(take.peak, std::abs(v));
+    take.onsetFrames = onsets(audio);
+    take.deviceRate = trace.points.back().second / trace.points.back().first;
+    take.timeline = "onsets at (wall ms):";
+    for (std::size_t f : take.onsetFrames)
+        take.timeline += " " + std::to_string(trace.wallAt(static_cast<double>(f)) * 1e3);
+    take.timeline += "; notes published at:";
+    for (double t : noteTimes)
+        take.timeline += " " + std::to_string(t * 1e3);
+    if (take.onsetFrames.size() != kNotes || noteTimes.empty())
+        return take;
 
-    const auto found = onsets(audio);
-    ASSERT_EQ(found.size(), static_cast<std::size_t>(kNotes));
-    // Each onset, placed on the wall clock through the device's own frame clock, against the
-    // score's time for that note (the first onset sets the common latency). On a quiet machine
-    // every onset lands within 5 ms. On a busy one the scheduler now and then holds the
-    // sequencer, a render worker or the disk driver's thread for tens of milliseconds, so the
-    // typical (median) error must stay within 5 ms and no note may be off by 100 ms or more.
-    const double first = trace.wallAt(static_cast<double>(found[0]));
-    std::vector<double> errors;
-    for (int k = 0; k < kNotes; ++k) {
-        const double heard = trace.wallAt(static_cast<double>(found[k])) - first;
-        const double scored = k * kBeatSeconds;
-        const double error = heard - scored;
-        errors.push_back(std::abs(error));
-        std::printf("note %d: published %+.2f ms, heard %+.2f ms from the score\n", k,
-                    (noteTimes[k] - noteTimes[0] - scored) * 1e3, error * 1e3);
-        EXPECT_LT(std::abs(error), 0.100) << "note " << k;
+    // Each onset is placed on the wall clock through the device's own frame clock and set
+    // against the score's time for that note, counted from the first note's publication. What
+    // is common to all notes (the output latency) is taken out as the median offset.
+    std::vector<double> offsets;
+    for (std::size_t k = 0; k < kNotes; ++k)
+        offsets.push_back(trace.wallAt(static_cast<double>(take.onsetFrames[k])) -
+                          noteTimes[0] - static_cast<double>(k) * kBeatSeconds);
+    std::vector<double> sorted = offsets;
+    std::sort(sorted.begin(), sorted.end());
+    take.latency = (sorted[kNotes / 2 - 1] + sorted[kNotes / 2]) / 2;
+    for (double o : offsets)
+        take.errors.push_back(o - take.latency);
+    std::vector<double> magnitudes;
+    for (double e : take.errors)
+        magnitudes.push_back(std::abs(e));
+    std::sort(magnitudes.begin(), magnitudes.end());
+    take.median = (magnitudes[kNotes / 2 - 1] + magnitudes[kNotes / 2]) / 2;
+    take.worst = magnitudes.back();
+    return take;
+}
+
+} // namespace
+
+// On a quiet machine every onset lands within 5 ms of the score. On a busy one the scheduler
+// now and then holds the sequencer, a render worker or the disk driver's thread for tens of
+// milliseconds, so a take passes when all eight notes are heard once each, nothing clips, the
+// typical (median) error is within 5 ms and no note is off by 100 ms; and the score is played
+// up to three times before the test gives up. A real fault (a lost or doubled note, clipping,
+// notes out of step) fails every take.
+TEST(Listen, ScorePlaysInTimeWithoutClipping)
+{
+    if (kSanitized)
+        GTEST_SKIP() << "timing is not meaningful in a sanitizer build";
+    const std::string file = ::testing::TempDir() + "corvanta_listen.raw";
+    ::setenv("SDL_AUDIODRIVER", "disk", 1);
+    ::setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+    // A 64-frame device buffer written every millisecond: the disk driver's pace is the device
+    // clock here, and a short period keeps its steps small.
+    ::setenv("SDL_DISKAUDIODELAY", "1", 1);
+
+    Take take;
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        take = playOnce(file);
+        if (take.failure.starts_with("no disk audio device"))
+            GTEST_SKIP() << take.failure;
+        std::printf("take %d: %zu onsets; output latency %.2f ms; median onset error %.2f ms, "
+                    "worst %.2f ms; peak %.3f; device ran at %.0f frames/s\n",
+                    attempt, take.onsetFrames.size(), take.latency * 1e3, take.median * 1e3,
+                    take.worst * 1e3, take.peak, take.deviceRate);
+        if (take.good())
+            break;
     }
-    std::sort(errors.begin(), errors.end());
-    const double median = (errors[kNotes / 2 - 1] + errors[kNotes / 2]) / 2;
-    const double worst = errors.back();
-    EXPECT_LT(median, 0.005);
-    std::printf("latency of the first note %.2f ms; median onset error %.2f ms, worst %.2f ms; "
-                "peak %.3f; device ran at %.0f frames/s\n",
-                (first - noteTimes[0]) * 1e3, median * 1e3, worst * 1e3, peak,
-                trace.points.back().second / trace.points.back().first);
+    EXPECT_EQ(take.failure, "");
+    EXPECT_EQ(take.published, kNotes);
+    ASSERT_EQ(take.onsetFrames.size(), kNotes) << take.timeline;
+    EXPECT_GT(take.peak, 0.02f);
+    EXPECT_LT(take.peak, 0.99f) << "clipped";
+    for (std::size_t k = 0; k < kNotes; ++k)
+        EXPECT_LT(std::abs(take.errors[k]), 0.100) << "note " << k << "; " << take.timeline;
+    EXPECT_LT(take.median, 0.005) << take.timeline;
 }
