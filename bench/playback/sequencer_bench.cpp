@@ -8,6 +8,7 @@
 #include <cmath>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 using namespace corvanta;
@@ -105,7 +106,32 @@ void BM_SequencerTimingUnderSlowHandlers(benchmark::State& state)
         state.counters["late_max_us"] = percentile(lateUs, 1.0);
     }
 }
+// The second case, without handler cost, is a control: on a busy machine a thread that spins
+// on the CPU is woken later afterwards, and the control shows how much of the lateness that is.
 BENCHMARK(BM_SequencerTimingUnderSlowHandlers)
     ->Args({300, 300, 2000})
+    ->Args({100, 600, 0})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
+
+// The machine's own wake-up lateness: plain sleeps to absolute deadlines, 20 ms apart, with
+// nothing else going on. It is the floor under the sequencer's lateness on the same machine.
+void BM_PlainSleepUntilLateness(benchmark::State& state)
+{
+    const int waits = static_cast<int>(state.range(0));
+    const std::chrono::milliseconds step(20);
+    for (auto _ : state) {
+        std::vector<double> lateUs;
+        const auto origin = Steady::now();
+        for (int k = 1; k <= waits; ++k) {
+            const auto due = origin + k * step;
+            std::this_thread::sleep_until(due);
+            lateUs.push_back(
+                std::chrono::duration<double, std::micro>(Steady::now() - due).count());
+        }
+        state.counters["late_p50_us"] = percentile(lateUs, 0.50);
+        state.counters["late_p99_us"] = percentile(lateUs, 0.99);
+        state.counters["late_max_us"] = percentile(lateUs, 1.0);
+    }
+}
+BENCHMARK(BM_PlainSleepUntilLateness)->Arg(300)->Iterations(1)->Unit(benchmark::kSecond);

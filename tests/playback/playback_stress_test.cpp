@@ -48,11 +48,13 @@ TEST(PlaybackStress, ThousandCyclesOfStartStopContinueAndRestart)
     transport.Subscribe(ui.runner());
     transport.FileOpened();
 
-    std::atomic<int> starts{0}, stops{0}, beats{0}, notes{0}, positions{0};
+    std::atomic<int> starts{0}, stops{0}, completed{0}, beats{0}, notes{0}, positions{0};
     bus.On(std::string(kPlaybackStartEvent), [&](const core::EventData&) { ++starts; });
     bus.On(std::string(kPlaybackStopEvent), [&](const core::EventData& d) {
-        if (d && d->at("completed").isBool())
+        if (d && d->at("completed").isBool()) {
             ++stops;
+            completed += d->at("completed").asBool() ? 1 : 0;
+        }
     });
     bus.On(std::string(kBeatEvent), [&](const core::EventData&) {
         ++beats;
@@ -91,6 +93,9 @@ TEST(PlaybackStress, ThousandCyclesOfStartStopContinueAndRestart)
     EXPECT_FALSE(playback.Running());
     EXPECT_EQ(starts.load(), 3000);
     EXPECT_EQ(stops.load(), starts.load());
+    // Every tenth cycle's last run plays to its end; the others are mostly stopped mid-run.
+    EXPECT_GE(completed.load(), 100);
+    EXPECT_GT(stops.load() - completed.load(), 0);
     EXPECT_GT(beats.load(), 0);
     EXPECT_EQ(positions.load(), beats.load());
     EXPECT_GE(notes.load(), beats.load());

@@ -419,8 +419,11 @@ TEST(Playback, RealClockKeepsTimeAndStopsPromptly)
     const auto beats = log.named(kBeatEvent);
     ASSERT_EQ(beats.size(), 4u);
     const nanoseconds beatLength(960 * tickNanoseconds(960));
+    // Beat i is due i beat lengths after the run began; never before. (Measured from before
+    // StartFrom, since the run's own start may itself come a little late.)
     for (std::size_t i = 1; i < beats.size(); ++i)
-        EXPECT_GE(beats[i].at - beats[0].at, static_cast<std::int64_t>(i) * beatLength);
+        EXPECT_GE(beats[i].at - began.time_since_epoch(),
+                  static_cast<std::int64_t>(i) * beatLength);
     EXPECT_GE(std::chrono::steady_clock::now() - began, 4 * beatLength);
     const auto stops = log.named(kPlaybackStopEvent);
     ASSERT_EQ(stops.size(), 1u);

@@ -106,6 +106,48 @@ TEST(Transport, ToolbarLookOfEachState)
     }
 }
 
+TEST(Transport, SpaceStandsForTheEnabledToolbarAction)
+{
+    struct Case
+    {
+        TransportState state;
+        TransportAction action;
+    };
+    for (const Case& c : std::vector<Case>{
+             {TransportState::NoSong, TransportAction::None},
+             {TransportState::Ready, TransportAction::Play},
+             {TransportState::Playing, TransportAction::Stop},
+             {TransportState::PlayingAfterContinue, TransportAction::Stop},
+             {TransportState::Stopped, TransportAction::Continue},
+         }) {
+        SCOPED_TRACE(static_cast<int>(c.state));
+        EXPECT_EQ(spaceAction(c.state), c.action);
+        // The key never does what a disabled or hidden button could not.
+        const ToolbarLook look = toolbarLook(c.state);
+        if (c.action == TransportAction::Play) {
+            EXPECT_TRUE(look.playShown && look.playEnabled);
+        }
+        if (c.action == TransportAction::Continue) {
+            EXPECT_TRUE(look.continueShown);
+        }
+        if (c.action == TransportAction::Stop) {
+            EXPECT_TRUE(look.stopEnabled && look.stopText == "Stop");
+        }
+    }
+
+    TransportRig rig;
+    rig.clock->HoldAtWait(2);
+    rig.transport.SpacePressed(rig.song); // Play
+    ASSERT_TRUE(rig.clock->AwaitHeld());
+    rig.transport.SpacePressed(rig.song); // Stop
+    rig.settle();
+    EXPECT_EQ(rig.transport.State(), TransportState::Stopped);
+    rig.transport.SpacePressed(rig.song); // Continue from the stopped beat
+    EXPECT_EQ(rig.transport.State(), TransportState::PlayingAfterContinue);
+    EXPECT_EQ(rig.lastStart(), (Position{0, 1}));
+    rig.settle();
+}
+
 TEST(Transport, PlayStartsAtTheClickedBeatOrAtTheBeginning)
 {
     TransportRig rig;
