@@ -20,8 +20,8 @@
 namespace corvanta::audio {
 namespace {
 
-// A stream joins the mixer once this much is rendered: one device buffer (SdlOutput asks for
-// 1,024 frames), so the first mix that takes it does not run dry while the next chunk renders.
+// A stream joins the mixer once this much is rendered: two device buffers (SdlOutput asks for
+// 512 frames), so the first mixes that take it do not run dry while the next chunk renders.
 // Rendering it costs about 0.2 ms.
 constexpr std::size_t kFirstChunkFrames = 1024;
 // Then rendering stays at most this far ahead of playback (about 0.37 s), so long notes do not

@@ -34,7 +34,8 @@ core::Status SdlOutput::Open(Mixer& mixer)
     want.freq = kSampleRate;
     want.format = AUDIO_F32SYS;
     want.channels = kChannels;
-    want.samples = static_cast<Uint16>(framesPerCallback_ > 0 ? framesPerCallback_ : 1024);
+    // 512 frames (11.6 ms) by default: a stop is heard within about one such period.
+    want.samples = static_cast<Uint16>(framesPerCallback_ > 0 ? framesPerCallback_ : 512);
     want.callback = &SdlOutput::callback;
     want.userdata = &mixer;
     // No allowed changes: SDL converts when the card wants another format, so the mixer

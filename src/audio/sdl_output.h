@@ -11,7 +11,7 @@ namespace corvanta::audio {
 class SdlOutput final : public AudioOutput
 {
 public:
-    // `framesPerCallback` is the device buffer size; 0 leaves SDL's default.
+    // `framesPerCallback` is the device buffer size; 0 means 512 frames.
     explicit SdlOutput(int framesPerCallback = 0);
     ~SdlOutput() override;
 
