@@ -286,6 +286,7 @@ TEST(Listen, ScorePlaysInTimeWithoutClipping)
                     take.worst * 1e3, take.peak, take.deviceRate);
         if (take.good())
             break;
+        std::printf("  %s\n", take.timeline.c_str());
     }
     EXPECT_EQ(take.failure, "");
     EXPECT_EQ(take.published, kNotes);
