@@ -1,0 +1,325 @@
+#include "audio/audio_player.h"
+
+#include "audio/note_timing.h"
+#include "audio/pcm_stream.h"
+#include "audio/quote.h"
+#include "audio/sample_render.h"
+#include "audio/sound_font.h"
+#include "audio/wav_decoder.h"
+
+#include <fluidsynth.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <fstream>
+#include <iterator>
+#include <new>
+#include <system_error>
+#include <thread>
+
+namespace corvanta::audio {
+namespace {
+
+// A stream joins the mixer once this much is rendered: two device buffers (SdlOutput asks for
+// 512 frames), so the first mixes that take it do not run dry while the next chunk renders.
+// Rendering it costs about 0.2 ms.
+constexpr std::size_t kFirstChunkFrames = 1024;
+// Then rendering stays at most this far ahead of playback (about 0.37 s), so long notes do not
+// hold the processor while other notes start.
+constexpr std::size_t kLeadFrames = 16384;
+constexpr std::size_t kChunkFrames = 1024;
+constexpr int kBlockFrames = 64;
+// Synthesisers made ready in the background after a load (about 1 MB and 3 ms each), so that
+// the first chords and overlapping notes do not wait for theirs.
+constexpr std::size_t kPrewarmSynths = 16;
+
+std::unique_ptr<PcmStream> newStream(std::int64_t generation, std::size_t frames)
+{
+    try {
+        return std::make_unique<PcmStream>(generation, frames);
+    } catch (const std::bad_alloc&) {
+        return nullptr; // a sound too long for memory is dropped like one that cannot render
+    }
+}
+
+} // namespace
+
+audioPlayer::audioPlayer(std::unique_ptr<AudioOutput> output) : output_(std::move(output)) {}
+
+audioPlayer::~audioPlayer()
+{
+    StopAllNotes();
+    {
+        std::unique_lock lock(mu_);
+        if (outputOpen_)
+            output_->Close();
+        outputOpen_ = false;
+    }
+    mixer_.Close();
+    std::unique_lock lock(workersMu_);
+    workersDone_.wait(lock, [this] { return workers_ == 0; });
+}
+
+core::Status audioPlayer::ensureContextLocked()
+{
+    if (outputOpen_)
+        return {};
+    auto status = output_->Open(mixer_);
+    if (!status)
+        return core::wrap("audio: could not initialise output context", status.error());
+    outputOpen_ = true;
+    return {};
+}
+
+core::Status audioPlayer::installSoundFont(std::vector<std::uint8_t> bytes)
+{
+    auto font = SoundFont::Parse(std::move(bytes));
+    if (!font)
+        return core::wrap("audio: parse soundfont", font.error());
+    std::shared_ptr<SoundFont> loaded = std::move(font).value();
+    {
+        std::unique_lock lock(mu_);
+        soundFont_ = loaded;
+        auto status = ensureContextLocked();
+        if (!status) {
+            soundFont_ = nullptr;
+            return status;
+        }
+    }
+    startWorker([loaded] { loaded->Prewarm(kPrewarmSynths); });
+    return {};
+}
+
+core::Status audioPlayer::loadSoundfontReader(std::istream& in)
+{
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                    std::istreambuf_iterator<char>());
+    if (in.bad())
+        return core::Error("audio: parse soundfont: read error");
+    return installSoundFont(std::move(bytes));
+}
+
+core::Status audioPlayer::LoadSoundfontBytes(std::span<const std::uint8_t> bytes)
+{
+    return installSoundFont(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+}
+
+core::Status audioPlayer::LoadSoundfont(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        const std::string cause = std::error_code(errno, std::generic_category()).message();
+        return core::Error("audio: open soundfont " + quoted(path) + ": " + cause);
+    }
+    return loadSoundfontReader(in);
+}
+
+core::Result<std::int64_t> audioPlayer::LoadWAV(const std::string& path)
+{
+    auto decoded = decodeWAV(path);
+    if (!decoded)
+        return decoded.error();
+    auto sample = std::make_shared<const audioSample>(std::move(decoded).value());
+    std::unique_lock lock(mu_);
+    auto status = ensureContextLocked();
+    if (!status)
+        return status.error();
+    const std::int64_t id = ++nextSampleID_;
+    samples_.emplace(id, std::move(sample));
+    return id;
+}
+
+void audioPlayer::SetPluginOverride(bool flag)
+{
+    std::unique_lock lock(mu_);
+    pluginOverride_ = flag;
+}
+
+bool audioPlayer::IsPluginOverride() const
+{
+    std::shared_lock lock(mu_);
+    return pluginOverride_;
+}
+
+void audioPlayer::StopAllNotes()
+{
+    generation_.fetch_add(1, std::memory_order_acq_rel);
+}
+
+template <typename Work> void audioPlayer::startWorker(Work work)
+{
+    {
+        std::lock_guard lock(workersMu_);
+        ++workers_;
+    }
+    auto run = [this, work = std::move(work)]() mutable {
+        work();
+        std::lock_guard lock(workersMu_);
+        if (--workers_ == 0)
+            workersDone_.notify_all();
+    };
+    try {
+        std::thread(std::move(run)).detach();
+    } catch (const std::system_error&) {
+        // No thread, no sound: the call must still return at once.
+        std::lock_guard lock(workersMu_);
+        if (--workers_ == 0)
+            workersDone_.notify_all();
+    }
+}
+
+bool audioPlayer::WaitIdle(std::chrono::milliseconds timeout)
+{
+    std::unique_lock lock(workersMu_);
+    return workersDone_.wait_for(lock, timeout, [this] { return workers_ == 0; });
+}
+
+void audioPlayer::PlayNote(int note, double velocity, std::int64_t durationMs)
+{
+    std::shared_ptr<SoundFont> font;
+    {
+        std::shared_lock lock(mu_);
+        if (!soundFont_ || !outputOpen_)
+            return;
+        font = soundFont_;
+    }
+    // Keys outside MIDI's range have no sound; FluidSynth would refuse them too.
+    if (note < 0 || note > 127)
+        return;
+    const std::int64_t generation = generation_.load(std::memory_order_acquire);
+    const int key = note;
+    const int vel = midiVelocity(velocity);
+    startWorker([this, font = std::move(font), key, vel, durationMs, generation]() mutable {
+        renderNote(std::move(font), key, vel, durationMs, generation);
+    });
+}
+
+void audioPlayer::PlayWAV(std::int64_t sampleID, double volume, double pitchShift)
+{
+    std::shared_ptr<const audioSample> sample;
+    {
+        std::shared_lock lock(mu_);
+        auto it = samples_.find(sampleID);
+        if (it == samples_.end() || !outputOpen_)
+            return;
+        sample = it->second;
+    }
+    if (volume <= 0.0)
+        volume = 1.0;
+    const std::int64_t generation = generation_.load(std::memory_order_acquire);
+    startWorker([this, sample = std::move(sample), volume, pitchShift, generation]() mutable {
+        renderSample(std::move(sample), volume, pitchShift, generation);
+    });
+}
+
+bool audioPlayer::farAhead(const PcmStream& stream, std::size_t rendered) const
+{
+    return rendered >= stream.played() + kLeadFrames;
+}
+
+bool audioPlayer::playPCMBuffer(PcmStream& stream)
+{
+    return mixer_.Add(&stream);
+}
+
+void audioPlayer::waitReleased(const PcmStream& stream)
+{
+    while (!stream.released())
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+void audioPlayer::renderNote(std::shared_ptr<SoundFont> font, int key, int velocity,
+                             std::int64_t durationMs, std::int64_t generation)
+{
+    const std::int64_t total = noteTotalFrames(durationMs);
+    if (total <= 0 || stale(generation))
+        return;
+    const std::int64_t noteEnd = noteEndFrame(durationMs);
+    auto stream = newStream(generation, static_cast<std::size_t>(total));
+    if (!stream)
+        return;
+    fluid_synth_t* synth = font->Acquire();
+    if (synth == nullptr)
+        return;
+
+    fluid_synth_noteon(synth, 0, key, velocity);
+    // Whole blocks only: a synthesiser goes back to the pool on a block boundary, so its next
+    // note starts from a clean block buffer.
+    float block[2 * kBlockFrames];
+    std::int64_t pos = 0;
+    bool released = false;
+    bool playing = false;
+    bool stopped = false;
+    while (pos < total) {
+        if (stale(generation)) {
+            stopped = true;
+            break;
+        }
+        if (playing && farAhead(*stream, static_cast<std::size_t>(pos))) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            continue;
+        }
+        const std::int64_t chunkEnd =
+            std::min<std::int64_t>(total, pos + (playing ? kChunkFrames : kFirstChunkFrames));
+        while (pos < chunkEnd) {
+            if (!released && pos + kBlockFrames > noteEnd) {
+                fluid_synth_noteoff(synth, 0, key);
+                released = true;
+            }
+            const auto n = static_cast<std::size_t>(std::min<std::int64_t>(kBlockFrames, total - pos));
+            fluid_synth_write_float(synth, kBlockFrames, block, 0, 2, block, 1, 2);
+            std::copy(block, block + 2 * n, stream->frame(static_cast<std::size_t>(pos)));
+            pos += static_cast<std::int64_t>(n);
+            if (stale(generation))
+                break;
+        }
+        stream->publish(static_cast<std::size_t>(pos));
+        if (!playing) {
+            if (!playPCMBuffer(*stream)) {
+                font->Release(synth);
+                return;
+            }
+            playing = true;
+        }
+    }
+    stream->finish();
+    font->Release(synth);
+    if (!playing && !stopped && playPCMBuffer(*stream))
+        playing = true;
+    if (playing)
+        waitReleased(*stream);
+}
+
+void audioPlayer::renderSample(std::shared_ptr<const audioSample> sample, double volume,
+                               double pitchShift, std::int64_t generation)
+{
+    const std::size_t total = sampleOutputFrames(*sample, pitchShift);
+    if (total == 0 || stale(generation))
+        return;
+    auto stream = newStream(generation, total);
+    if (!stream)
+        return;
+    bool playing = false;
+    bool refused = false;
+    const std::size_t done = renderSampleInto(
+        *sample, volume, pitchShift, {stream->frame(0), 2 * total}, [&](std::size_t frames) {
+            stream->publish(frames);
+            if (!playing && frames >= kFirstChunkFrames) {
+                playing = playPCMBuffer(*stream);
+                refused = !playing;
+            }
+            while (playing && farAhead(*stream, frames) && !stale(generation))
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            return !refused && !stale(generation);
+        });
+    stream->publish(done);
+    stream->finish();
+    if (refused)
+        return;
+    if (!playing && done == total)
+        playing = playPCMBuffer(*stream);
+    if (playing)
+        waitReleased(*stream);
+}
+
+} // namespace corvanta::audio

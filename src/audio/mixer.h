@@ -1,0 +1,55 @@
+#pragma once
+
+#include "audio/pcm_stream.h"
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+namespace corvanta::audio {
+
+// Sums the active streams for the output device. `Mix` runs on the device's thread and takes
+// no lock and allocates nothing: streams sit in a fixed table of atomic slots that render
+// workers fill and only the mixer (or `Close`, once the device has stopped) empties.
+class Mixer
+{
+public:
+    static constexpr std::size_t kMaxStreams = 512;
+
+    // `generation` is the engine's stop counter; streams of an older generation are dropped.
+    explicit Mixer(const std::atomic<std::int64_t>& generation);
+    Mixer(const Mixer&) = delete;
+    Mixer& operator=(const Mixer&) = delete;
+
+    // Hands `stream` to the mixer; false when the table is full or the mixer is closed, in
+    // which case the caller still owns it. Otherwise the caller keeps it alive until
+    // `stream->released()`.
+    bool Add(PcmStream* stream);
+
+    // Fills `out` with `frames` interleaved stereo frames: the sum of every live stream,
+    // clamped to -1..1. Drained streams and streams of an older generation are released.
+    void Mix(float* out, std::size_t frames);
+
+    // Releases every stream and refuses new ones. Only once the device no longer calls `Mix`.
+    void Close();
+
+    // Frames mixed so far (the device's clock).
+    std::uint64_t framesMixed() const { return framesMixed_.load(std::memory_order_relaxed); }
+    // Streams currently in the table.
+    std::size_t activeStreams() const;
+    // True when every stream in the table can supply `frames` more frames or has no more to
+    // give, so a mix of that length will not run short of rendered audio. Only from the
+    // thread that calls `Mix`.
+    bool Ready(std::size_t frames) const;
+
+private:
+    void releaseSlot(std::size_t i, PcmStream* s);
+
+    const std::atomic<std::int64_t>& generation_;
+    std::array<std::atomic<PcmStream*>, kMaxStreams> slots_{};
+    std::atomic<bool> closed_{false};
+    std::atomic<std::uint64_t> framesMixed_{0};
+};
+
+} // namespace corvanta::audio

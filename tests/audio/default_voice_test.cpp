@@ -1,0 +1,227 @@
+#include "audio/default_voice.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using corvanta::audio::InitDefaultPlayback;
+using corvanta::audio::VoiceEngine;
+using corvanta::audio::VoiceNote;
+using corvanta::core::Error;
+using corvanta::core::EventBus;
+using corvanta::core::EventMap;
+using corvanta::core::makeEventData;
+using corvanta::core::SongInfo;
+using corvanta::core::Status;
+
+namespace {
+
+// Records what the voice asks of the engine.
+struct FakeEngine final : VoiceEngine
+{
+    bool IsPluginOverride() const override { return override; }
+    Status LoadSoundfontBytes(std::span<const std::uint8_t> bytes) override
+    {
+        loads.emplace_back(bytes.begin(), bytes.end());
+        if (failLoad)
+            return Error("audio: parse soundfont: not a SoundFont 2 file");
+        return {};
+    }
+    void PlayNote(int note, double velocity, std::int64_t durationMs) override
+    {
+        played.push_back({note, velocity, durationMs});
+    }
+
+    bool override = false;
+    bool failLoad = false;
+    std::vector<std::vector<std::uint8_t>> loads;
+    std::vector<VoiceNote> played;
+};
+
+SongInfo guitarSong(std::int64_t tempo)
+{
+    SongInfo s;
+    s.Tempo = tempo;
+    s.TrackNames = {"Guitar", "Bass"};
+    s.TrackTunings = {{64, 59, 55, 50, 45, 40}, {43, 38, 33, 28}};
+    return s;
+}
+
+// A plain quarter note on string 1, fret 3 of the first track, with `extra` keys added.
+EventMap notePayload(EventMap extra = {})
+{
+    EventMap m = {{"track", 0},       {"measure", 1},       {"beat", 1},
+                  {"string", 1},      {"fret", 3},          {"duration", 960},
+                  {"harmonic", 0},    {"slap", 0},          {"dead_note", false},
+                  {"staccato", false}, {"palm_mute", false}, {"let_ring", false},
+                  {"tie_origin", false}, {"tie_destination", false}};
+    for (auto& [k, v] : extra)
+        m[k] = v;
+    return m;
+}
+
+const std::vector<std::uint8_t> kFont = {'s', 'f'};
+
+struct Voice
+{
+    explicit Voice(std::int64_t tempo = 120) : song(guitarSong(tempo))
+    {
+        auto status = InitDefaultPlayback(bus, engine, [this] { return current; }, kFont);
+        EXPECT_TRUE(status.ok());
+        current = song;
+    }
+    std::vector<VoiceNote> play(const EventMap& payload)
+    {
+        engine.played.clear();
+        bus.Emit("note", makeEventData(payload));
+        return engine.played;
+    }
+
+    EventBus bus;
+    FakeEngine engine;
+    SongInfo song;
+    std::optional<SongInfo> current;
+};
+
+} // namespace
+
+TEST(DefaultVoice, PitchVelocityAndLengthFollowTheNote)
+{
+    struct Case
+    {
+        const char* name;
+        std::int64_t tempo;
+        EventMap extra;
+        VoiceNote expected;
+    };
+    const std::vector<Case> cases = {
+        {"plain quarter", 120, {}, {67, 0.78, 500}},
+        {"harmonic 1 an octave up", 120, {{"harmonic", 1}}, {79, 0.69, 500}},
+        {"harmonic 4 an octave up", 120, {{"harmonic", 4}}, {79, 0.69, 500}},
+        {"harmonic 5 unraised", 120, {{"harmonic", 5}}, {67, 0.69, 500}},
+        {"harmonic near the top unraised", 120, {{"harmonic", 2}, {"fret", 60}}, {124, 0.69, 500}},
+        {"heavy accent beats ghost", 120,
+         {{"heavy_accentuated_note", true}, {"ghost_note", true}}, {67, 0.94, 500}},
+        {"accent", 120, {{"accentuated_note", true}, {"ghost_note", true}}, {67, 0.86, 500}},
+        {"ghost", 120, {{"ghost_note", true}, {"palm_mute", true}}, {67, 0.43, 275}},
+        {"palm mute quarter", 120, {{"palm_mute", true}}, {67, 0.57, 275}},
+        {"palm mute sixteenth", 120, {{"palm_mute", true}, {"duration", 240}}, {67, 0.57, 68}},
+        {"palm mute floor", 200, {{"palm_mute", true}, {"duration", 120}}, {67, 0.57, 40}},
+        {"hammer-on", 120, {{"hammer_on", true}, {"tapping", true}}, {67, 0.64, 500}},
+        {"pull-off", 120, {{"pull_off", true}}, {67, 0.64, 500}},
+        {"tapping", 120, {{"tapping", true}, {"slap", 1}}, {67, 0.63, 500}},
+        {"slap", 120, {{"slap", 1}}, {67, 0.88, 500}},
+        {"pop", 120, {{"slap", 2}}, {67, 0.85, 500}},
+        {"slap 3 is plain", 120, {{"slap", 3}}, {67, 0.78, 500}},
+        {"dead note with accent", 120, {{"dead_note", true}, {"accentuated_note", true}},
+         {67, 0.35, 40}},
+        {"staccato quarter", 120, {{"staccato", true}}, {67, 0.78, 125}},
+        {"staccato sixteenth", 120, {{"staccato", true}, {"duration", 240}}, {67, 0.78, 31}},
+        {"staccato sixteenth at 200", 200, {{"staccato", true}, {"duration", 240}},
+         {67, 0.78, 30}},
+        {"staccato beats palm mute", 120, {{"staccato", true}, {"palm_mute", true}},
+         {67, 0.57, 125}},
+        {"tied origin", 120, {{"tie_origin", true}}, {67, 0.78, 1000}},
+        {"let ring", 120, {{"let_ring", true}}, {67, 0.78, 1500}},
+        {"tie origin beats let ring", 120, {{"tie_origin", true}, {"let_ring", true}},
+         {67, 0.78, 1000}},
+        {"quarter at 200", 200, {}, {67, 0.78, 300}},
+        {"zero duration is a quarter", 120, {{"duration", 0}}, {67, 0.78, 500}},
+        {"zero tempo is 120", 0, {}, {67, 0.78, 500}},
+        {"eighth triplet truncates", 120, {{"duration", 320}}, {67, 0.78, 166}},
+        {"second track, string 4", 120, {{"track", 1}, {"string", 4}, {"fret", 0}},
+         {28, 0.78, 500}},
+        {"wrongly typed keys read as zero", 120,
+         {{"harmonic", "1"}, {"staccato", 1}, {"duration", 480.0}}, {67, 0.78, 500}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Voice v(c.tempo);
+        const auto played = v.play(notePayload(c.extra));
+        ASSERT_EQ(played.size(), 1u);
+        EXPECT_EQ(played[0].pitch, c.expected.pitch);
+        EXPECT_DOUBLE_EQ(played[0].velocity, c.expected.velocity);
+        EXPECT_EQ(played[0].lengthMs, c.expected.lengthMs);
+    }
+}
+
+TEST(DefaultVoice, SkipsNotesThatCannotBePlaced)
+{
+    struct Case
+    {
+        const char* name;
+        EventMap extra;
+    };
+    const std::vector<Case> cases = {
+        {"tied continuation", {{"tie_destination", true}}},
+        {"track beyond the song", {{"track", 2}}},
+        {"negative track", {{"track", -1}}},
+        {"string 0", {{"string", 0}}},
+        {"string beyond the tuning", {{"track", 1}, {"string", 5}}},
+        {"negative pitch", {{"fret", -65}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Voice v;
+        EXPECT_TRUE(v.play(notePayload(c.extra)).empty());
+    }
+
+    Voice noSong;
+    noSong.current.reset();
+    EXPECT_TRUE(noSong.play(notePayload()).empty());
+    Voice missingKeys; // no track, string or fret: string 0 cannot be placed
+    EXPECT_TRUE(missingKeys.play({}).empty());
+    noSong.bus.Emit("note", nullptr);
+    EXPECT_TRUE(noSong.engine.played.empty());
+}
+
+TEST(DefaultVoice, InstallLoadsTheSoundFontOnceAndReportsItsError)
+{
+    EventBus bus;
+    FakeEngine engine;
+    ASSERT_TRUE(InitDefaultPlayback(bus, engine, [] { return guitarSong(120); }, kFont).ok());
+    ASSERT_EQ(engine.loads.size(), 1u);
+    EXPECT_EQ(engine.loads[0], kFont);
+    bus.Emit("note", makeEventData(notePayload()));
+    EXPECT_EQ(engine.played.size(), 1u);
+
+    EventBus bus2;
+    FakeEngine broken;
+    broken.failLoad = true;
+    const Status s = InitDefaultPlayback(bus2, broken, [] { return guitarSong(120); }, kFont);
+    ASSERT_FALSE(s.ok());
+    EXPECT_EQ(s.error().text(), "audio: parse soundfont: not a SoundFont 2 file");
+    bus2.Emit("note", makeEventData(notePayload()));
+    EXPECT_TRUE(broken.played.empty()); // no handler installed
+}
+
+TEST(DefaultVoice, PluginOverrideSilencesTheVoice)
+{
+    // Taken over before installation: the built-in SoundFont is never loaded, the handler is
+    // installed and stays silent.
+    EventBus bus;
+    FakeEngine engine;
+    engine.override = true;
+    ASSERT_TRUE(InitDefaultPlayback(bus, engine, [] { return guitarSong(120); }, kFont).ok());
+    EXPECT_TRUE(engine.loads.empty());
+    bus.Emit("note", makeEventData(notePayload()));
+    EXPECT_TRUE(engine.played.empty());
+
+    // Taken over later: read afresh for every note.
+    Voice v;
+    EXPECT_EQ(v.play(notePayload()).size(), 1u);
+    v.engine.override = true;
+    EXPECT_TRUE(v.play(notePayload()).empty());
+}
+
+TEST(DefaultVoice, ReadsTheSongAfreshForEveryNote)
+{
+    Voice v(120);
+    EXPECT_EQ(v.play(notePayload())[0].lengthMs, 500);
+    v.current->Tempo = 60;
+    v.current->TrackTunings[0][0] = 62;
+    const auto played = v.play(notePayload());
+    ASSERT_EQ(played.size(), 1u);
+    EXPECT_EQ(played[0].lengthMs, 1000);
+    EXPECT_EQ(played[0].pitch, 65);
+}
