@@ -1,0 +1,93 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace corvanta::view {
+
+// 8-bit red, green, blue and alpha, alpha not premultiplied.
+struct Color
+{
+    std::uint8_t r = 0;
+    std::uint8_t g = 0;
+    std::uint8_t b = 0;
+    std::uint8_t a = 255;
+
+    bool operator==(const Color&) const = default;
+};
+
+// A text placed by its top-left corner. Texts are never measured: boxes around them are sized
+// from their UTF-8 byte length by whoever places them.
+struct TextItem
+{
+    std::string text;
+    double x = 0;
+    double y = 0;
+    Color color;
+    double size = 12;
+    bool bold = false;
+    bool monospace = false;
+
+    bool operator==(const TextItem&) const = default;
+};
+
+struct LineItem
+{
+    double x1 = 0;
+    double y1 = 0;
+    double x2 = 0;
+    double y2 = 0;
+    Color color;
+    double width = 1;
+
+    bool operator==(const LineItem&) const = default;
+};
+
+// A filled rectangle, by its top-left corner and size.
+struct RectItem
+{
+    double x = 0;
+    double y = 0;
+    double w = 0;
+    double h = 0;
+    Color fill;
+
+    bool operator==(const RectItem&) const = default;
+};
+
+// A filled circle (or ellipse), by the top-left corner and size of its bounding box.
+struct CircleItem
+{
+    double x = 0;
+    double y = 0;
+    double w = 0;
+    double h = 0;
+    Color fill;
+
+    bool operator==(const CircleItem&) const = default;
+};
+
+// One drawing object. Later objects are drawn over earlier ones.
+using DrawItem = std::variant<TextItem, LineItem, RectItem, CircleItem>;
+using DrawList = std::vector<DrawItem>;
+
+// The axis-aligned box an object may paint into, used to skip objects outside an exposed area.
+// Text extents are estimated (never measured), with room for wide glyphs.
+struct Bounds
+{
+    double left = 0;
+    double top = 0;
+    double right = 0;
+    double bottom = 0;
+
+    bool intersects(const Bounds& o) const
+    {
+        return left <= o.right && o.left <= right && top <= o.bottom && o.top <= bottom;
+    }
+};
+
+Bounds boundsOf(const DrawItem& item);
+
+} // namespace corvanta::view

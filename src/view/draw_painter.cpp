@@ -1,0 +1,117 @@
+#include "view/draw_painter.h"
+
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPen>
+
+#include <map>
+#include <tuple>
+
+namespace corvanta::view {
+
+namespace {
+
+QColor toQColor(Color c) { return QColor(c.r, c.g, c.b, c.a); }
+
+// Fonts for one paint pass, made once per style.
+class FontCache
+{
+public:
+    struct Entry
+    {
+        QFont font;
+        double ascent;
+    };
+
+    const Entry& get(const TextItem& t)
+    {
+        const auto key = std::make_tuple(t.size, t.bold, t.monospace);
+        auto it = fonts_.find(key);
+        if (it != fonts_.end())
+            return it->second;
+        QFont font = t.monospace ? QFontDatabase::systemFont(QFontDatabase::FixedFont)
+                                 : QGuiApplication::font();
+        font.setPixelSize(std::max(1, static_cast<int>(t.size + 0.5)));
+        font.setBold(t.bold);
+        const double ascent = QFontMetricsF(font).ascent();
+        return fonts_.emplace(key, Entry{font, ascent}).first->second;
+    }
+
+private:
+    std::map<std::tuple<double, bool, bool>, Entry> fonts_;
+};
+
+class ItemPainter
+{
+public:
+    explicit ItemPainter(QPainter& p) : p_(p) {}
+
+    void operator()(const TextItem& t)
+    {
+        const auto& entry = fonts_.get(t);
+        p_.setFont(entry.font);
+        p_.setPen(toQColor(t.color));
+        // Positions are top-left corners; QPainter wants the baseline.
+        p_.drawText(QPointF(t.x, t.y + entry.ascent), QString::fromUtf8(t.text));
+    }
+    void operator()(const LineItem& l)
+    {
+        QPen pen(toQColor(l.color));
+        pen.setWidthF(l.width);
+        pen.setCapStyle(Qt::FlatCap);
+        p_.setPen(pen);
+        p_.drawLine(QPointF(l.x1, l.y1), QPointF(l.x2, l.y2));
+    }
+    void operator()(const RectItem& r) { p_.fillRect(QRectF(r.x, r.y, r.w, r.h), toQColor(r.fill)); }
+    void operator()(const CircleItem& c)
+    {
+        p_.setPen(Qt::NoPen);
+        p_.setBrush(toQColor(c.fill));
+        p_.drawEllipse(QRectF(c.x, c.y, c.w, c.h));
+        p_.setBrush(Qt::NoBrush);
+    }
+
+private:
+    QPainter& p_;
+    FontCache fonts_;
+};
+
+void paintItems(ItemPainter& painter, std::span<const DrawItem> items, const Bounds& exposed)
+{
+    for (const auto& item : items) {
+        if (boundsOf(item).intersects(exposed))
+            std::visit(painter, item);
+    }
+}
+
+} // namespace
+
+void paintDrawList(QPainter& painter, std::span<const DrawItem> items, const Bounds& exposed)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    ItemPainter ip(painter);
+    paintItems(ip, items, exposed);
+    painter.restore();
+}
+
+void paintSegments(QPainter& painter, const std::vector<DrawSegment>& segments,
+                   const Bounds& exposed)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    ItemPainter ip(painter);
+    for (const auto& seg : segments) {
+        if (seg.bottom < exposed.top || seg.top > exposed.bottom)
+            continue;
+        paintItems(ip, seg.items, exposed);
+    }
+    painter.restore();
+}
+
+} // namespace corvanta::view

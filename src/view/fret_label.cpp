@@ -1,0 +1,35 @@
+#include "view/fret_label.h"
+
+namespace corvanta::view {
+
+std::string fretLabel(const song::NoteData& note)
+{
+    // A dead note has no pitch, so none of the pitch decorations apply to it.
+    if (note.DeadNote)
+        return "x";
+    std::string label = std::to_string(note.Fret);
+    if (note.GhostNote)
+        label = "(" + label + ")";
+    if (note.Tapping)
+        label = "T" + label;
+    switch (note.Harmonic) {
+    case 1:
+        label = "<" + label + ">";
+        break;
+    case 2:
+        label += "A.H.";
+        break;
+    case 3:
+        label += "P.H.";
+        break;
+    default:
+        break;
+    }
+    if (note.Vibrato)
+        label += "~";
+    if (note.Staccato)
+        label += "\u00b7";
+    return label;
+}
+
+} // namespace corvanta::view

@@ -1,0 +1,95 @@
+#include "view/tab_staff.h"
+
+#include "view/draw_painter.h"
+
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QResizeEvent>
+
+#include <cmath>
+
+namespace corvanta::view {
+
+TabStaff::TabStaff(QWidget* parent) : QWidget(parent), renderer_(*this)
+{
+    // The height follows from the number of systems; the width from the page.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    lastMinSize_ = MinSize();
+}
+
+TabStaff::TabStaff(std::span<const song::MeasureData> measures, std::vector<std::string> tuning,
+                   bool darkMode, int measureOffset, BeatClickedFn onBeatClicked,
+                   QWidget* parent)
+    : TabStaff(parent)
+{
+    Measures = measures;
+    Tuning = std::move(tuning);
+    DarkMode = darkMode;
+    MeasureOffset = measureOffset;
+    OnBeatClicked = std::move(onBeatClicked);
+    lastMinSize_ = MinSize();
+}
+
+QSize TabStaff::MinSize() const
+{
+    const StaffSize s = renderer_.MinSize();
+    return QSize(static_cast<int>(std::ceil(s.width)), static_cast<int>(std::ceil(s.height)));
+}
+
+QSize TabStaff::sizeHint() const { return MinSize(); }
+
+QSize TabStaff::minimumSizeHint() const { return MinSize(); }
+
+void TabStaff::Refresh()
+{
+    const QSize min = MinSize();
+    if (min != lastMinSize_) {
+        lastMinSize_ = min;
+        updateGeometry();
+    }
+    for (const Bounds& b : renderer_.Refresh(width())) {
+        update(QRectF(QPointF(b.left, b.top), QPointF(b.right, b.bottom)).toAlignedRect());
+    }
+}
+
+BeatHit TabStaff::beatAt(double x, double y) const
+{
+    return view::beatAt(Measures, Tuning.size(), width(), x, y);
+}
+
+void TabStaff::Tapped(QPointF pos)
+{
+    if (!OnBeatClicked)
+        return;
+    const BeatHit hit = beatAt(pos.x(), pos.y());
+    if (hit.found)
+        OnBeatClicked(hit.measure + MeasureOffset, hit.beat);
+}
+
+void TabStaff::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    const QRect r = event->rect();
+    paintSegments(painter, renderer_.Segments(),
+                  Bounds{static_cast<double>(r.left()), static_cast<double>(r.top()),
+                         static_cast<double>(r.right() + 1), static_cast<double>(r.bottom() + 1)});
+}
+
+void TabStaff::resizeEvent(QResizeEvent* event)
+{
+    renderer_.Layout(event->size().width());
+    QWidget::resizeEvent(event);
+}
+
+void TabStaff::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        Tapped(event->position());
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+} // namespace corvanta::view
