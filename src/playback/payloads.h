@@ -1,0 +1,59 @@
+#pragma once
+
+#include "core/event_data.h"
+#include "song/song.h"
+
+#include <cstdint>
+#include <string_view>
+
+// Names and payload builders of the events the sequencer and the transport publish. Builders
+// take 0-based measure and beat indexes and write them counted from 1; only "track" stays
+// 0-based.
+namespace corvanta::playback {
+
+inline constexpr std::string_view kPlaybackStartEvent = "playback.start";
+inline constexpr std::string_view kPlaybackStopEvent = "playback.stop";
+inline constexpr std::string_view kPlaybackSeekEvent = "playback.seek";
+inline constexpr std::string_view kBeatEvent = "beat";
+inline constexpr std::string_view kBeatInMeasureEvent = "beat.in_measure";
+inline constexpr std::string_view kNoteEvent = "note";
+inline constexpr std::string_view kMetronomePulseEvent = "beat.metronome_pulse";
+
+// The measure's time signature as consumers read it: 0 or below counts as 4.
+std::int64_t measureNumerator(const song::MeasureData& measure);
+std::int64_t measureDenominator(const song::MeasureData& measure);
+
+// "type", "value" and "points" (each point "position", "value", "vibrato").
+core::EventMap curveMap(const song::BendEnvelope& curve);
+
+// The six song keys shared by `file.open` and `playback.start`: "title", "artist", "album",
+// "tempo", "time_signature", "key_signature".
+core::EventMap songMap(const song::Song& song, std::int64_t tempo);
+
+// `playback.start`: "song", "start_measure", "start_beat" (the requested, unclamped position).
+core::EventData playbackStartPayload(const song::Song& song, std::int64_t tempo,
+                                     std::int64_t startMeasure, std::int64_t startBeat);
+
+// `beat`: "beat_number" (already counted from 1) and "total_beats".
+core::EventData beatPayload(std::int64_t beatNumber, std::int64_t totalBeats);
+
+// `beat.in_measure`: fourteen keys, fifteen when the beat has a tremolo bar.
+core::EventData beatInMeasurePayload(const song::MeasureData& measure, std::int64_t measureIndex,
+                                     std::int64_t beatIndex, std::int64_t beatTick);
+
+// `note`: twenty-six keys plus "tremolo_bar", "bend", "trill", "grace_note" when present.
+core::EventData notePayload(std::int64_t track, std::int64_t measureIndex, std::int64_t beatIndex,
+                            const song::BeatData& beat, const song::NoteData& note);
+
+// `beat.metronome_pulse`: "measure", "musical_beat" (already counted from 1), "numerator",
+// "denominator".
+core::EventData metronomePulsePayload(std::int64_t measureIndex, std::int64_t musicalBeat,
+                                      std::int64_t numerator, std::int64_t denominator);
+
+// `playback.stop`: "completed".
+core::EventData playbackStopPayload(bool completed);
+
+// `playback.seek`: "measure", "beat".
+core::EventData playbackSeekPayload(std::int64_t measureIndex, std::int64_t beatIndex);
+
+} // namespace corvanta::playback

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "core/event_bus.h"
+#include "playback/cancel_handle.h"
+#include "playback/clock.h"
+#include "playback/position.h"
+#include "song/song.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace corvanta::playback {
+
+// Plays a song in time on a worker thread of its own, publishing every beat, note and metronome
+// pulse on the bus. It makes no sound itself. One per application; the control operations are
+// called from the UI thread.
+class Playback
+{
+public:
+    // Uses the real steady clock.
+    explicit Playback(core::EventBus& bus);
+    Playback(core::EventBus& bus, std::shared_ptr<Clock> clock);
+    Playback(const Playback&) = delete;
+    Playback& operator=(const Playback&) = delete;
+    // Cancels a running run without publishing anything and waits for every worker.
+    ~Playback();
+
+    // Stops any running playback (publishing its `playback.stop`), publishes `playback.start`
+    // and starts a worker at the 0-based position, clamped into the song. `song` must not be
+    // null. Returns at once.
+    void StartFrom(song::SongPtr song, std::int64_t startMeasure, std::int64_t startBeat);
+
+    // The stop operation: when a run is registered, cancels it, remembers the beat last
+    // started as the stopped position and publishes `playback.stop` with "completed" false on
+    // the calling thread. Does nothing when nothing plays.
+    void Stop() { stopLocked(); }
+
+    // The user's tempo override; 0 or below clears it. Heard from the next StartFrom.
+    void SetCustomBPM(std::int64_t bpm);
+    // The custom tempo if above 0, else the song's tempo if above 0, else 120. `song` may be null.
+    std::int64_t EffectiveBPM(const song::Song* song) const;
+
+    // Where the user last stopped a running playback; (-1, -1) when none.
+    Position StoppedAt() const;
+    void ClearStoppedAt();
+
+    // True while a run is registered (from StartFrom until it is stopped or plays to its end).
+    bool Running() const;
+
+    // Blocks until every worker started so far has returned. Never call it from an event
+    // handler (it would wait for itself); it is for shutdown and tests.
+    void WaitForWorkers();
+
+private:
+    struct Worker
+    {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    class Walk;
+
+    void stopLocked();
+    void run(std::shared_ptr<CancelHandle> handle, song::SongPtr song, std::int64_t startMeasure,
+             std::int64_t startBeat, std::int64_t bpm);
+    // Records the beat the worker is starting; false when `handle` is no longer the registered
+    // run (stopped or replaced), in which case the worker must end without touching anything.
+    bool enterBeat(const CancelHandle* handle, std::int64_t measure, std::int64_t beat);
+    // Unregisters `handle` at the natural end; false when a stop or a newer run came first.
+    bool finishRun(const CancelHandle* handle);
+    void reapFinishedWorkers();
+
+    core::EventBus& bus_;
+    std::shared_ptr<Clock> clock_;
+
+    // Guards cancel_, customBPM_, cur_ and stopped_. Held only to read or write them, never
+    // while publishing or waiting.
+    mutable std::mutex mu_;
+    std::shared_ptr<CancelHandle> cancel_;
+    std::int64_t customBPM_ = 0;
+    Position cur_{0, 0};
+    Position stopped_;
+
+    // Guards workers_, the threads not yet joined. Separate from mu_ because joining happens
+    // outside any lock and the worker never takes it.
+    std::mutex workersMu_;
+    std::vector<Worker> workers_;
+};
+
+// The length of one tick in nanoseconds at `bpm` quarter notes per minute: the integer part of
+// 60e9 / (bpm * 960), computed in floating point.
+std::int64_t tickNanoseconds(std::int64_t bpm);
+
+} // namespace corvanta::playback

@@ -1,0 +1,128 @@
+#include "playback/tempo_control.h"
+
+#include <algorithm>
+#include <charconv>
+#include <utility>
+
+namespace corvanta::playback {
+
+namespace {
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+std::string_view trim(std::string_view s)
+{
+    while (!s.empty() && isBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && isBlank(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+} // namespace
+
+std::int64_t clampTempo(std::int64_t bpm)
+{
+    return std::clamp(bpm, kMinTempo, kMaxTempo);
+}
+
+std::int64_t songTempo(const song::Song* song)
+{
+    return song ? song::effectiveTempo(song->Tempo) : 120;
+}
+
+std::optional<std::int64_t> parseTempoEntry(std::string_view text)
+{
+    std::string_view s = trim(text);
+    bool negative = false;
+    if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
+        negative = s.front() == '-';
+        s.remove_prefix(1);
+    }
+    // from_chars would accept a second sign; only digits may follow the one we took.
+    if (s.empty() || !std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    std::int64_t value = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+    if (ec != std::errc() || end != s.data() + s.size())
+        return std::nullopt;
+    if (negative)
+        value = -value;
+    if (value < kMinTempo || value > kMaxTempo)
+        return std::nullopt;
+    return value;
+}
+
+TempoControl::TempoControl(Playback& playback, SaveTempoForFile save)
+    : playback_(playback), save_(std::move(save))
+{
+}
+
+void TempoControl::SetView(TempoView* view)
+{
+    view_ = view;
+}
+
+void TempoControl::Enable(std::int64_t bpm)
+{
+    show(bpm);
+    if (view_)
+        view_->SetTempoControlsEnabled(true);
+}
+
+void TempoControl::Disable()
+{
+    if (!view_)
+        return;
+    view_->ShowTempoText("---");
+    view_->SetTempoControlsEnabled(false);
+}
+
+void TempoControl::Adjust(std::int64_t step, const song::Song* song, const std::string& fileURI)
+{
+    if (!song)
+        return;
+    Apply(clampTempo(playback_.EffectiveBPM(song) + step), song, fileURI);
+}
+
+void TempoControl::ApplyFromEntry(std::string_view text, const song::Song* song,
+                                  const std::string& fileURI)
+{
+    if (!song)
+        return;
+    if (const std::optional<std::int64_t> bpm = parseTempoEntry(text))
+        Apply(*bpm, song, fileURI);
+    else
+        show(playback_.EffectiveBPM(song));
+}
+
+void TempoControl::Apply(std::int64_t bpm, const song::Song* song, const std::string& fileURI)
+{
+    playback_.SetCustomBPM(bpm);
+    show(bpm);
+    if (fileURI.empty() || !song || !save_)
+        return;
+    // The song's own tempo needs no override: storing it would pin the file to today's value.
+    save_(fileURI, bpm == songTempo(song) ? 0 : bpm);
+}
+
+void TempoControl::Reset(const song::Song* song, const std::string& fileURI)
+{
+    if (!song)
+        return;
+    playback_.SetCustomBPM(0);
+    show(songTempo(song));
+    if (!fileURI.empty() && save_)
+        save_(fileURI, 0);
+}
+
+void TempoControl::show(std::int64_t bpm)
+{
+    if (view_)
+        view_->ShowTempoText(std::to_string(bpm));
+}
+
+} // namespace corvanta::playback
