@@ -1,0 +1,700 @@
+#include "song/gp/gp_reader.h"
+
+#include "song/gp/text.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace corvanta::song::gp {
+
+namespace {
+
+constexpr std::int64_t kMaxMeasures = 2000;
+constexpr std::int64_t kMaxTracks = 100;
+constexpr std::int64_t kMinTempo = 30;
+constexpr std::int64_t kMaxTempo = 500;
+constexpr std::int64_t kDefaultTempo = 120;
+constexpr std::int64_t kMaxNoticeLines = 256;
+constexpr std::int64_t kMaxStrings = 7;
+constexpr std::int64_t kDefaultStrings = 6;
+constexpr std::int64_t kMaxBeatsPerVoice = 1024;
+constexpr std::int64_t kMaxBendPoints = 64;
+constexpr std::uint32_t kMaxStringSize = 65536;
+
+// Sizes of records the model does not keep.
+constexpr std::size_t kMidiChannelsSize = 64 * 12;
+constexpr std::size_t kGp5DirectionsAndReverbSize = 19 * 2 + 4;
+constexpr std::size_t kMasterRseSize = 19;
+constexpr std::size_t kPageSetupSize = 30;
+constexpr int kPageSetupStrings = 10;
+constexpr std::size_t kMarkerColourSize = 4;
+constexpr std::size_t kBeamGroupsSize = 4;
+constexpr std::size_t kTrackNameWidth = 40;
+constexpr std::size_t kTrackRestGp500 = 45;
+constexpr std::size_t kTrackRestGp510 = 49;
+constexpr std::size_t kChordNewGp3 = 124;
+constexpr std::size_t kChordNewGp4 = 106;
+constexpr std::size_t kChordGp5 = 107;
+constexpr std::size_t kMixRseInstrumentSize = 16;
+constexpr int kMixValues = 6;
+
+// Measure header flags.
+constexpr std::uint8_t kHeaderNumerator = 0x01;
+constexpr std::uint8_t kHeaderDenominator = 0x02;
+constexpr std::uint8_t kHeaderRepeatOpen = 0x04;
+constexpr std::uint8_t kHeaderRepeatClose = 0x08;
+constexpr std::uint8_t kHeaderEnding = 0x10;
+constexpr std::uint8_t kHeaderMarker = 0x20;
+constexpr std::uint8_t kHeaderKey = 0x40;
+
+// Beat flags.
+constexpr std::uint8_t kBeatDotted = 0x01;
+constexpr std::uint8_t kBeatChord = 0x02;
+constexpr std::uint8_t kBeatText = 0x04;
+constexpr std::uint8_t kBeatEffects = 0x08;
+constexpr std::uint8_t kBeatMixTable = 0x10;
+constexpr std::uint8_t kBeatTuplet = 0x20;
+constexpr std::uint8_t kBeatStatus = 0x40;
+constexpr std::uint8_t kStatusRest = 2;
+
+// Note flags.
+constexpr std::uint8_t kNoteOwnDuration = 0x01;
+constexpr std::uint8_t kNoteHeavyAccent = 0x02;
+constexpr std::uint8_t kNoteGhost = 0x04;
+constexpr std::uint8_t kNoteEffects = 0x08;
+constexpr std::uint8_t kNoteDynamic = 0x10;
+constexpr std::uint8_t kNoteTypeAndFret = 0x20;
+constexpr std::uint8_t kNoteAccent = 0x40;
+constexpr std::uint8_t kNoteFingering = 0x80;
+constexpr std::uint8_t kNoteTied = 2;
+constexpr std::uint8_t kNoteDead = 3;
+
+std::int64_t tupletDivisor(std::int32_t tuplet)
+{
+    switch (tuplet) {
+    case 3:
+        return 2;
+    case 5:
+    case 6:
+    case 7:
+        return 4;
+    case 9:
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+        return 8;
+    default:
+        return 0;
+    }
+}
+
+std::int64_t baseDuration(std::int8_t code)
+{
+    if (code < -2 || code > 4)
+        return kTicksPerQuarter;
+    // -2 is a whole note (4 quarters); each step up halves the value.
+    return code <= 0 ? kTicksPerQuarter << -code : kTicksPerQuarter >> code;
+}
+
+} // namespace
+
+std::string keySignatureName(std::int64_t key, std::int64_t mode)
+{
+    static constexpr const char* kNames[14] = {"C",  "G",  "D",  "A",  "E",  "B",  "F#",
+                                               "Cb", "Gb", "Db", "Ab", "Eb", "Bb", "F"};
+    const char* name;
+    if (key == 7)
+        name = "C#"; // seven sharps; seven flats (-7) is Cb
+    else if (key >= 0 && key <= 13)
+        name = kNames[key];
+    else if (key >= -7 && key <= -1)
+        name = kNames[14 + key];
+    else
+        name = kNames[13];
+    return std::string(name) + (mode == 1 ? " minor" : " major");
+}
+
+GpReader::GpReader(std::span<const std::uint8_t> data, GpFormat format)
+    : in_(data, kSongBlockOffset), format_(format)
+{
+}
+
+// --- Strings ---------------------------------------------------------------------------------
+
+std::string GpReader::readIntByteSizeString()
+{
+    const auto size = static_cast<std::uint32_t>(in_.integer());
+    if (size < 1 || size > kMaxStringSize)
+        return {};
+    const std::size_t length = in_.byte();
+    const std::string_view field = in_.field(size - 1);
+    return cleanString(field.substr(0, std::min<std::size_t>(length, field.size())));
+}
+
+void GpReader::skipIntByteSizeString()
+{
+    const auto size = static_cast<std::uint32_t>(in_.integer());
+    if (size < 1 || size > kMaxStringSize)
+        return;
+    in_.skip(1);
+    in_.field(size - 1);
+}
+
+std::string GpReader::readByteSizeStringPadded(std::size_t width)
+{
+    const std::size_t length = in_.byte();
+    const std::string_view field = in_.field(width);
+    return cleanString(field.substr(0, std::min(length, field.size())));
+}
+
+// --- Song block ------------------------------------------------------------------------------
+
+Song GpReader::parseGPSong()
+{
+    Song song;
+    parseSongInfo(song);
+    song.Tempo = parseTempoAndKey();
+    in_.skip(kMidiChannelsSize);
+    if (isGP5())
+        in_.skip(kGp5DirectionsAndReverbSize);
+
+    const std::int64_t measureCount = in_.integer();
+    const std::int64_t trackCount = in_.integer();
+    if (measureCount < 1 || measureCount > kMaxMeasures || trackCount < 1
+        || trackCount > kMaxTracks)
+        return song;
+
+    const auto headers = parseMeasureHeaders(measureCount);
+    song.Tracks = parseTracks(trackCount);
+    parseMeasures(headers, song.Tracks);
+
+    song.TimeSignature = std::to_string(headers.front().numerator) + "/"
+                         + std::to_string(headers.front().denominator);
+    for (const auto& h : headers) {
+        if (!h.keySig.empty()) {
+            song.KeySignature = h.keySig;
+            break;
+        }
+    }
+    return song;
+}
+
+void GpReader::parseSongInfo(Song& song)
+{
+    song.Title = readIntByteSizeString();
+    song.Subtitle = readIntByteSizeString();
+    song.Artist = readIntByteSizeString();
+    song.Album = readIntByteSizeString();
+    // Words; GP5 adds music; then copyright, tabbed by and instructions.
+    const int skipped = isGP5() ? 5 : 4;
+    for (int i = 0; i < skipped; ++i)
+        skipIntByteSizeString();
+    skipNotice();
+}
+
+void GpReader::skipNotice()
+{
+    const std::int64_t lines = std::min<std::int64_t>(in_.integer(), kMaxNoticeLines);
+    for (std::int64_t i = 0; i < lines; ++i)
+        skipIntByteSizeString();
+}
+
+void GpReader::skipLyrics()
+{
+    in_.skipInteger(); // the track the lyrics belong to
+    for (int line = 0; line < 5; ++line) {
+        in_.skipInteger(); // first measure
+        const std::int32_t length = in_.integer();
+        if (length > 0)
+            in_.skip(static_cast<std::size_t>(length));
+    }
+}
+
+void GpReader::skipPageSetupGP5()
+{
+    if (format_.layout510)
+        in_.skip(kMasterRseSize);
+    in_.skip(kPageSetupSize);
+    for (int i = 0; i < kPageSetupStrings; ++i)
+        skipIntByteSizeString();
+}
+
+// Reads the fields from the triplet feel to the octave and returns the clamped tempo.
+std::int64_t GpReader::parseTempoAndKey()
+{
+    if (!isGP5())
+        in_.skip(1); // triplet feel
+    if (!isGP3())
+        skipLyrics();
+    if (isGP5()) {
+        skipPageSetupGP5();
+        skipIntByteSizeString(); // tempo name
+    }
+    std::int64_t tempo = in_.integer();
+    if (isGP5()) {
+        if (format_.layout510)
+            in_.skip(1); // hide tempo
+        in_.skip(1);     // key
+        in_.skipInteger(); // octave
+    } else {
+        in_.skipInteger(); // key
+        if (!isGP3())
+            in_.skip(1); // octave
+    }
+    if (tempo < kMinTempo || tempo > kMaxTempo)
+        tempo = kDefaultTempo;
+    return tempo;
+}
+
+// --- Measure headers -------------------------------------------------------------------------
+
+std::vector<GpReader::MeasureHeader> GpReader::parseMeasureHeaders(std::int64_t count)
+{
+    std::vector<MeasureHeader> headers;
+    headers.reserve(static_cast<std::size_t>(count));
+    claimedEndings_ = 0;
+    for (std::int64_t i = 0; i < count; ++i)
+        headers.push_back(parseMeasureHeader(headers.empty() ? nullptr : &headers.back()));
+    return headers;
+}
+
+GpReader::MeasureHeader GpReader::parseMeasureHeader(const MeasureHeader* previous)
+{
+    MeasureHeader h;
+    if (previous) {
+        h.numerator = previous->numerator;
+        h.denominator = previous->denominator;
+    }
+    const std::uint8_t flags = in_.byte();
+    if (flags & kHeaderNumerator)
+        h.numerator = in_.byte();
+    if (flags & kHeaderDenominator)
+        h.denominator = in_.byte();
+    h.repeatOpen = (flags & kHeaderRepeatOpen) != 0;
+    if (h.repeatOpen)
+        claimedEndings_ = 0;
+    if (flags & kHeaderRepeatClose) {
+        // GP5 stores how often the section is played; GP3/GP4 how often it is repeated.
+        h.repeatClose = in_.byte();
+        if (!isGP5())
+            h.repeatClose += 1;
+    }
+    // GP3/GP4 store the ending number before the marker.
+    if (!isGP5() && (flags & kHeaderEnding))
+        h.repeatAlternative = endingsFromNumber(in_.byte());
+    if (flags & kHeaderMarker) {
+        h.direction = readIntByteSizeString();
+        in_.skip(kMarkerColourSize);
+    }
+    if (flags & kHeaderKey) {
+        const std::int8_t key = in_.signedByte();
+        const std::uint8_t mode = in_.byte();
+        h.keySig = keySignatureName(key, mode);
+    }
+    // Flag 0x80 (double bar) carries no data.
+    if (isGP5()) {
+        if (flags & (kHeaderNumerator | kHeaderDenominator))
+            in_.skip(kBeamGroupsSize);
+        // GP5 always stores the ending byte, already a set of endings; 0 when there is none.
+        h.repeatAlternative = in_.byte();
+        in_.skip(1); // triplet feel
+        in_.skip(1); // padding
+    }
+    return h;
+}
+
+// A GP3/GP4 ending number n stands for the endings 1 to n that earlier measures since the last
+// repeat start have not taken: a section whose bars say 1, 2, 3 holds one ending each.
+std::int64_t GpReader::endingsFromNumber(std::int64_t number)
+{
+    constexpr std::int64_t kMaxEnding = 62; // keeps the set a positive 64-bit number
+    const std::int64_t n = std::min(number, kMaxEnding);
+    const std::int64_t upTo = (std::int64_t{1} << n) - 1;
+    const std::int64_t endings = upTo & ~claimedEndings_;
+    claimedEndings_ |= endings;
+    return endings;
+}
+
+// --- Tracks ----------------------------------------------------------------------------------
+
+std::vector<Track> GpReader::parseTracks(std::int64_t count)
+{
+    std::vector<Track> tracks;
+    tracks.reserve(static_cast<std::size_t>(count));
+    for (std::int64_t i = 0; i < count; ++i)
+        tracks.push_back(parseTrack());
+    return tracks;
+}
+
+Track GpReader::parseTrack()
+{
+    Track t;
+    in_.skip(1); // flags
+    t.Name = readByteSizeStringPadded(kTrackNameWidth);
+    std::int64_t strings = in_.integer();
+    std::array<std::int64_t, kMaxStrings> tuning{};
+    for (auto& midi : tuning)
+        midi = in_.integer();
+    for (int i = 0; i < 5; ++i)
+        in_.skipInteger(); // port, channel, effect channel, fret count, capo
+    in_.skip(4);           // colour
+    if (isGP5()) {
+        in_.skip(format_.layout510 ? kTrackRestGp510 : kTrackRestGp500);
+        if (format_.layout510) {
+            skipIntByteSizeString(); // RSE effect
+            skipIntByteSizeString(); // RSE effect category
+        }
+    }
+    if (strings < 1 || strings > kMaxStrings)
+        strings = kDefaultStrings;
+    t.TuningMIDI.assign(tuning.begin(), tuning.begin() + strings);
+    t.Tuning.reserve(t.TuningMIDI.size());
+    for (auto midi : t.TuningMIDI)
+        t.Tuning.push_back(getNoteName(midi));
+    return t;
+}
+
+// --- Measures --------------------------------------------------------------------------------
+
+void GpReader::parseMeasures(const std::vector<MeasureHeader>& headers, std::vector<Track>& tracks)
+{
+    std::vector<StringFrets> frets(tracks.size(), StringFrets{});
+    StringFrets secondVoiceFrets{};
+    std::vector<BeatData> secondVoice;
+    for (auto& t : tracks)
+        t.Measures.reserve(headers.size());
+
+    for (std::size_t i = 0; i < headers.size(); ++i) {
+        const MeasureHeader& h = headers[i];
+        for (std::size_t j = 0; j < tracks.size(); ++j) {
+            MeasureData m;
+            m.Number = static_cast<std::int64_t>(i) + 1;
+            m.Numerator = h.numerator;
+            m.Denominator = h.denominator;
+            m.Direction = h.direction;
+            m.RepeatOpen = h.repeatOpen;
+            m.RepeatClose = h.repeatClose;
+            m.RepeatAlternative = h.repeatAlternative;
+            if (isGP5())
+                in_.skip(1); // padding
+            parseVoice(m.Beats, frets[j]);
+            if (isGP5()) {
+                // The second voice is read to stay in step; only the first is kept.
+                secondVoice.clear();
+                parseVoice(secondVoice, secondVoiceFrets);
+            }
+            tracks[j].Measures.push_back(std::move(m));
+        }
+    }
+}
+
+void GpReader::parseVoice(std::vector<BeatData>& beats, StringFrets& frets)
+{
+    const std::int64_t count = in_.integer();
+    if (count < 1 || count > kMaxBeatsPerVoice)
+        return;
+    beats.reserve(static_cast<std::size_t>(count));
+    for (std::int64_t i = 0; i < count; ++i)
+        beats.push_back(parseBeat(frets));
+}
+
+BeatData GpReader::parseBeat(StringFrets& frets)
+{
+    BeatData beat;
+    const std::uint8_t flags = in_.byte();
+    const bool rest = (flags & kBeatStatus) && in_.byte() == kStatusRest;
+    beat.Duration = parseDuration(flags);
+    if (flags & kBeatChord)
+        skipChord();
+    if (flags & kBeatText)
+        skipIntByteSizeString();
+    if (flags & kBeatEffects)
+        parseBeatEffects(beat);
+    if (flags & kBeatMixTable)
+        skipMixTable();
+
+    const std::uint8_t stringBits = in_.byte();
+    // A rest keeps no notes, but any note records it has are read to stay in step.
+    StringFrets restFrets{};
+    for (std::int64_t s = 1; s <= kMaxStrings; ++s) {
+        if (!(stringBits & (1u << (7 - s))))
+            continue;
+        if (rest)
+            parseNote(s, restFrets);
+        else
+            beat.Notes.push_back(parseNote(s, frets));
+    }
+    if (isGP5()) {
+        in_.skip(1);
+        // Display flags: the high byte's bit 0x08 announces one more byte.
+        if (in_.byte() & 0x08)
+            in_.skip(1);
+    }
+    return beat;
+}
+
+std::int64_t GpReader::parseDuration(std::uint8_t beatFlags)
+{
+    std::int64_t ticks = baseDuration(in_.signedByte());
+    // A dot lengthens the base value; the tuplet ratio applies to the dotted length.
+    if (beatFlags & kBeatDotted)
+        ticks = ticks * 3 / 2;
+    if (beatFlags & kBeatTuplet) {
+        const std::int32_t tuplet = in_.integer();
+        if (const std::int64_t divisor = tupletDivisor(tuplet))
+            ticks = ticks * divisor / tuplet;
+    }
+    return ticks;
+}
+
+void GpReader::skipChord()
+{
+    if (isGP5()) {
+        in_.skip(kChordGp5);
+        return;
+    }
+    if (in_.byte() != 0) {
+        in_.skip(isGP3() ? kChordNewGp3 : kChordNewGp4);
+        return;
+    }
+    // The old format: a name, the first fret and, when one is given, six fret integers.
+    skipIntByteSizeString();
+    if (in_.integer() != 0)
+        in_.skip(6 * 4);
+}
+
+void GpReader::parseBeatEffects(BeatData& beat)
+{
+    const std::uint8_t flags = in_.byte();
+    const std::uint8_t flags2 = isGP3() ? 0 : in_.byte();
+    beat.FadeIn = (flags & 0x10) != 0;
+    if (flags & 0x20) {
+        const std::int8_t technique = in_.signedByte();
+        switch (technique) {
+        case 1:
+            beat.Slap = 3;
+            break;
+        case 2:
+            beat.Slap = 1;
+            break;
+        case 3:
+            beat.Slap = 2;
+            break;
+        default:
+            break;
+        }
+        if (isGP3()) {
+            // GP3 always follows with an integer: for technique 0 the depth of a tremolo-bar
+            // dip, which it stores without a curve.
+            const std::int32_t depth = in_.integer();
+            if (technique == 0)
+                beat.TremoloBar = BendEnvelope{0, depth, {}};
+        }
+    }
+    if (flags2 & 0x04)
+        beat.TremoloBar = parseBendEnvelope();
+    if (flags & 0x40) {
+        const std::uint8_t first = in_.byte();
+        const std::uint8_t second = in_.byte();
+        // GP5 swapped the order of the two stroke speeds.
+        beat.StrokeDown = isGP5() ? second : first;
+        beat.StrokeUp = isGP5() ? first : second;
+    }
+    if (flags2 & 0x02) {
+        const std::uint8_t pick = in_.byte();
+        if (pick & 0x01)
+            beat.PickStroke = 1;
+        else if (pick & 0x02)
+            beat.PickStroke = 2;
+    }
+}
+
+void GpReader::skipMixTable()
+{
+    in_.skip(1); // instrument
+    if (isGP5())
+        in_.skip(kMixRseInstrumentSize);
+    std::array<std::int8_t, kMixValues> values{};
+    for (auto& v : values)
+        v = in_.signedByte();
+    if (isGP5())
+        skipIntByteSizeString(); // tempo name
+    const std::int32_t tempo = in_.integer();
+    // Every value that changes something carries its transition length after the values.
+    for (auto v : values)
+        if (v >= 0)
+            in_.skip(1);
+    if (tempo >= 0) {
+        in_.skip(1);
+        if (format_.layout510)
+            in_.skip(1); // hide tempo
+    }
+    if (!isGP3())
+        in_.skip(1); // apply-to-all-tracks flags
+    if (isGP5()) {
+        in_.skip(1); // wah
+        if (format_.layout510) {
+            skipIntByteSizeString(); // RSE effect
+            skipIntByteSizeString(); // RSE effect category
+        }
+    }
+}
+
+// --- Notes -----------------------------------------------------------------------------------
+
+NoteData GpReader::parseNote(std::int64_t string, StringFrets& frets)
+{
+    NoteData note;
+    note.String = string;
+    const std::uint8_t flags = in_.byte();
+    if (!isGP3())
+        note.AccentuatedNote = (flags & kNoteAccent) != 0;
+    if (isGP5())
+        note.HeavyAccentuatedNote = (flags & kNoteHeavyAccent) != 0;
+    note.GhostNote = (flags & kNoteGhost) != 0;
+
+    std::uint8_t type = 0;
+    if (flags & kNoteTypeAndFret) {
+        type = in_.byte();
+        note.TieDestination = type == kNoteTied;
+        note.DeadNote = type == kNoteDead;
+    }
+    if (!isGP5() && (flags & kNoteOwnDuration))
+        in_.skip(2);
+    if (flags & kNoteDynamic)
+        in_.skip(1);
+    if (flags & kNoteTypeAndFret)
+        note.Fret = in_.byte();
+    if (flags & kNoteFingering)
+        in_.skip(2);
+    if (isGP5()) {
+        if (flags & kNoteOwnDuration)
+            in_.skip(8);
+        in_.skip(1);
+    }
+    if (flags & kNoteEffects)
+        parseNoteEffects(note);
+
+    // The fret byte of a tied note is unreliable; it sounds the fret of the note it continues.
+    const auto slot = static_cast<std::size_t>(string);
+    if (note.TieDestination)
+        note.Fret = frets[slot];
+    frets[slot] = note.Fret;
+    return note;
+}
+
+void GpReader::parseNoteEffects(NoteData& note)
+{
+    if (isGP3()) {
+        parseNoteEffectsGP3(note);
+        return;
+    }
+    const std::uint8_t flags = in_.byte();
+    const std::uint8_t flags2 = in_.byte();
+    note.HammerOn = (flags & 0x02) != 0;
+    note.LetRing = (flags & 0x08) != 0;
+    note.Staccato = (flags2 & 0x01) != 0;
+    note.PalmMute = (flags2 & 0x02) != 0;
+    note.Vibrato = (flags2 & 0x40) != 0;
+    if (flags & 0x01)
+        note.Bend = parseBendEnvelope();
+    if (flags & 0x10) {
+        note.GraceNote = parseGraceNote();
+        if (isGP5())
+            in_.skip(1); // grace flags
+    }
+    if (flags2 & 0x04) {
+        const std::uint8_t speed = in_.byte();
+        note.TremoloPick = speed == 1 ? 8 : speed == 3 ? 32 : 16;
+    }
+    if (flags2 & 0x08)
+        note.SlideType = parseSlide(in_.byte());
+    if (flags2 & 0x10) {
+        note.Harmonic = in_.byte();
+        // GP5 artificial harmonics name their pitch, tapped ones their fret.
+        if (isGP5() && note.Harmonic == 2)
+            in_.skip(3);
+        else if (isGP5() && note.Harmonic == 3)
+            in_.skip(1);
+    }
+    if (flags2 & 0x20) {
+        TrillData trill;
+        trill.Fret = in_.byte();
+        trill.Duration = in_.byte();
+        note.Trill = trill;
+    }
+}
+
+void GpReader::parseNoteEffectsGP3(NoteData& note)
+{
+    const std::uint8_t flags = in_.byte();
+    note.HammerOn = (flags & 0x02) != 0;
+    if (flags & 0x04)
+        note.SlideType = 1;
+    note.LetRing = (flags & 0x08) != 0;
+    if (flags & 0x01)
+        note.Bend = parseBendEnvelope();
+    if (flags & 0x10)
+        note.GraceNote = parseGraceNote();
+}
+
+GraceNoteData GpReader::parseGraceNote()
+{
+    GraceNoteData g;
+    g.Fret = in_.byte();
+    g.Dynamic = in_.byte();
+    in_.skip(1); // transition
+    g.Duration = in_.byte();
+    return g;
+}
+
+// GP4 stores one signed slide code; GP5 a bit set, of which the first bit in this order wins.
+std::int64_t GpReader::parseSlide(std::uint8_t code) const
+{
+    if (!isGP5()) {
+        switch (static_cast<std::int8_t>(code)) {
+        case 1:
+            return 1;
+        case 2:
+            return 2;
+        case 3:
+            return 5;
+        case 4:
+            return 6;
+        case -1:
+            return 3;
+        case -2:
+            return 4;
+        default:
+            return 0;
+        }
+    }
+    static constexpr std::pair<std::uint8_t, std::int64_t> kBits[] = {
+        {0x01, 1}, {0x02, 2}, {0x04, 5}, {0x08, 6}, {0x10, 3}, {0x20, 4}};
+    for (const auto& [bit, slide] : kBits)
+        if (code & bit)
+            return slide;
+    return 0;
+}
+
+BendEnvelope GpReader::parseBendEnvelope()
+{
+    BendEnvelope bend;
+    bend.Type = in_.byte();
+    bend.Value = in_.integer();
+    const std::int64_t count = in_.integer();
+    if (count < 1 || count > kMaxBendPoints)
+        return bend;
+    bend.Points.reserve(static_cast<std::size_t>(count));
+    for (std::int64_t i = 0; i < count; ++i) {
+        BendPoint p;
+        p.Position = in_.integer();
+        p.Value = in_.integer();
+        p.Vibrato = in_.byte();
+        bend.Points.push_back(p);
+    }
+    return bend;
+}
+
+} // namespace corvanta::song::gp

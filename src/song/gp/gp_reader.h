@@ -1,0 +1,103 @@
+#pragma once
+
+#include "song/gp/byte_reader.h"
+#include "song/song.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace corvanta::song::gp {
+
+enum class GpVersion { GP3, GP4, GP5 };
+
+struct GpFormat
+{
+    GpVersion version = GpVersion::GP5;
+    // GP5 files written by version 5.1 and later carry a few more bytes in some records.
+    bool layout510 = false;
+
+    bool operator==(const GpFormat&) const = default;
+};
+
+// Where the song block begins: after the length byte and the 30 bytes of the version text.
+inline constexpr std::size_t kSongBlockOffset = 31;
+
+// Reads a binary GP3/GP4/GP5 score in one forward pass. Once the version is known it never
+// fails: missing bytes read as zero, counts outside their limits end the read early, and
+// whatever the model does not keep is skipped by its length.
+class GpReader
+{
+public:
+    GpReader(std::span<const std::uint8_t> data, GpFormat format);
+
+    // The whole song, starting at the song block. The caller fills in the defaults for an empty
+    // title and a song without tracks.
+    Song parseGPSong();
+
+private:
+    struct MeasureHeader
+    {
+        std::int64_t numerator = 4;
+        std::int64_t denominator = 4;
+        std::string direction;
+        std::string keySig;
+        bool repeatOpen = false;
+        std::int64_t repeatClose = 0;
+        std::int64_t repeatAlternative = 0;
+    };
+
+    // Fret of the latest note on each string of one track (index = string number), which a
+    // tied note continues.
+    using StringFrets = std::array<std::int64_t, 8>;
+
+    bool isGP3() const { return format_.version == GpVersion::GP3; }
+    bool isGP5() const { return format_.version == GpVersion::GP5; }
+
+    // Strings.
+    std::string readIntByteSizeString();
+    void skipIntByteSizeString();
+    std::string readByteSizeStringPadded(std::size_t width);
+
+    // Song block.
+    void parseSongInfo(Song& song);
+    void skipNotice();
+    void skipLyrics();
+    void skipPageSetupGP5();
+    std::int64_t parseTempoAndKey();
+
+    // Measure headers and tracks.
+    std::vector<MeasureHeader> parseMeasureHeaders(std::int64_t count);
+    MeasureHeader parseMeasureHeader(const MeasureHeader* previous);
+    std::int64_t endingsFromNumber(std::int64_t number);
+    std::vector<Track> parseTracks(std::int64_t count);
+    Track parseTrack();
+
+    // Measures, beats and notes.
+    void parseMeasures(const std::vector<MeasureHeader>& headers, std::vector<Track>& tracks);
+    void parseVoice(std::vector<BeatData>& beats, StringFrets& frets);
+    BeatData parseBeat(StringFrets& frets);
+    std::int64_t parseDuration(std::uint8_t beatFlags);
+    void skipChord();
+    void parseBeatEffects(BeatData& beat);
+    void skipMixTable();
+    NoteData parseNote(std::int64_t string, StringFrets& frets);
+    void parseNoteEffects(NoteData& note);
+    void parseNoteEffectsGP3(NoteData& note);
+    GraceNoteData parseGraceNote();
+    std::int64_t parseSlide(std::uint8_t code) const;
+    BendEnvelope parseBendEnvelope();
+
+    ByteReader in_;
+    GpFormat format_;
+    // Endings already claimed since the last repeat start (GP3/GP4 store ending numbers).
+    std::int64_t claimedEndings_ = 0;
+};
+
+// Name of a key signature: the number of sharps (positive) or flats (negative) and the mode.
+std::string keySignatureName(std::int64_t key, std::int64_t mode);
+
+} // namespace corvanta::song::gp

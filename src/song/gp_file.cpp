@@ -1,0 +1,71 @@
+#include "song/gp_file.h"
+
+#include "song/gp/gp_reader.h"
+
+#include <algorithm>
+#include <optional>
+#include <string_view>
+
+namespace corvanta::song {
+
+namespace {
+
+bool startsWith(std::span<const std::uint8_t> data, std::string_view magic)
+{
+    return data.size() >= magic.size()
+           && std::equal(magic.begin(), magic.end(), data.begin(),
+                         [](char m, std::uint8_t b) { return static_cast<std::uint8_t>(m) == b; });
+}
+
+// GP6 files are a BCFZ (compressed) or BCFS container, GP7 and later a ZIP archive.
+bool isGpifContainer(std::span<const std::uint8_t> data)
+{
+    return startsWith(data, "PK\x03\x04") || startsWith(data, "BCFZ") || startsWith(data, "BCFS");
+}
+
+// The one place where GP6/GP7 data leaves this reader.
+core::Result<Song> parseGpifContainer(std::span<const std::uint8_t>)
+{
+    return core::Error("GP6/GP7 files are not supported yet");
+}
+
+bool textAt(std::span<const std::uint8_t> data, std::size_t offset, std::string_view text)
+{
+    return data.size() >= offset + text.size() && startsWith(data.subspan(offset), text);
+}
+
+std::optional<gp::GpFormat> detectVersion(std::span<const std::uint8_t> data)
+{
+    using gp::GpVersion;
+    if (textAt(data, 1, "FICHIER GUITAR PRO v3"))
+        return gp::GpFormat{GpVersion::GP3, false};
+    if (textAt(data, 1, "FICHIER GUITAR PRO v4"))
+        return gp::GpFormat{GpVersion::GP4, false};
+    if (!textAt(data, 1, "FICHIER GUITAR PRO v5") && !textAt(data, 1, "FICHIER GUITAR PRO L"))
+        return std::nullopt;
+    const std::string_view head(reinterpret_cast<const char*>(data.data()),
+                                gp::kSongBlockOffset);
+    return gp::GpFormat{GpVersion::GP5, head.find("5.1") != std::string_view::npos};
+}
+
+} // namespace
+
+core::Result<Song> parseGPFile(std::span<const std::uint8_t> data)
+{
+    if (isGpifContainer(data))
+        return parseGpifContainer(data);
+    if (data.size() < gp::kSongBlockOffset)
+        return core::Error("file too small to be a valid GP file");
+    const auto format = detectVersion(data);
+    if (!format)
+        return core::Error("unsupported GP format (only GP3, GP4, GP5 supported)");
+
+    Song song = gp::GpReader(data, *format).parseGPSong();
+    if (song.Title.empty())
+        song.Title = "Unknown Song";
+    if (song.Tracks.empty())
+        song.Tracks.push_back(defaultTrack());
+    return song;
+}
+
+} // namespace corvanta::song
