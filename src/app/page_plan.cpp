@@ -94,6 +94,8 @@ std::vector<PageRange> splitTrackIntoPages(std::size_t measureCount, std::size_t
     const int laterRows = std::max(1, (h - kPagePadding + kSystemGap) / rowPitch);
 
     std::vector<PageRange> pages;
+    if (measureCount == 0)
+        return pages;
     std::size_t offset = 0;
     std::size_t perPage = static_cast<std::size_t>(kMeasuresPerRow * firstRows);
     do {

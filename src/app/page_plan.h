@@ -27,7 +27,8 @@ inline constexpr int kAssumedWindowHeight = 900;
 
 // Splits `measureCount` measures of a track with `strings` string lines into pages for a window
 // canvas `windowHeight` tall. The first page also holds the track heading, so it may take fewer
-// rows than the others. Every page holds at least one row of four measures.
+// rows than the others. Every page holds at least one row of four measures; a track without
+// measures has no pages.
 std::vector<PageRange> splitTrackIntoPages(std::size_t measureCount, std::size_t strings,
                                            int windowHeight);
 

@@ -217,6 +217,9 @@ QWidget* TabViewer::buildToolbar()
     tempoUpBtn_ = makeButton(bar, QIcon(), QString::fromUtf8("▶"));
     tempoResetBtn_ = makeButton(bar, style->standardIcon(QStyle::SP_BrowserReload), QString());
     tempoResetBtn_->setToolTip(QStringLiteral("Reset tempo"));
+    // Push buttons are wide by default; these show one symbol each.
+    for (QPushButton* b : {tempoDownBtn_, tempoUpBtn_, tempoResetBtn_})
+        b->setFixedWidth(b->sizeHint().height() + kToolbarPadding * 2);
 
     for (QWidget* w : std::initializer_list<QWidget*>{playBtn_, continueBtn_, stopBtn_, separator,
                                                        tempoLabel, tempoDownBtn_, tempoBox,
