@@ -3,7 +3,6 @@
 #include "song/gp/gp_reader.h"
 
 #include <algorithm>
-#include <optional>
 #include <string_view>
 
 namespace corvanta::song {
@@ -29,25 +28,6 @@ core::Result<Song> parseGpifContainer(std::span<const std::uint8_t>)
     return core::Error("GP6/GP7 files are not supported yet");
 }
 
-bool textAt(std::span<const std::uint8_t> data, std::size_t offset, std::string_view text)
-{
-    return data.size() >= offset + text.size() && startsWith(data.subspan(offset), text);
-}
-
-std::optional<gp::GpFormat> detectVersion(std::span<const std::uint8_t> data)
-{
-    using gp::GpVersion;
-    if (textAt(data, 1, "FICHIER GUITAR PRO v3"))
-        return gp::GpFormat{GpVersion::GP3, false};
-    if (textAt(data, 1, "FICHIER GUITAR PRO v4"))
-        return gp::GpFormat{GpVersion::GP4, false};
-    if (!textAt(data, 1, "FICHIER GUITAR PRO v5") && !textAt(data, 1, "FICHIER GUITAR PRO L"))
-        return std::nullopt;
-    const std::string_view head(reinterpret_cast<const char*>(data.data()),
-                                gp::kSongBlockOffset);
-    return gp::GpFormat{GpVersion::GP5, head.find("5.1") != std::string_view::npos};
-}
-
 } // namespace
 
 core::Result<Song> parseGPFile(std::span<const std::uint8_t> data)
@@ -56,7 +36,7 @@ core::Result<Song> parseGPFile(std::span<const std::uint8_t> data)
         return parseGpifContainer(data);
     if (data.size() < gp::kSongBlockOffset)
         return core::Error("file too small to be a valid GP file");
-    const auto format = detectVersion(data);
+    const auto format = gp::detectGpFormat(data);
     if (!format)
         return core::Error("unsupported GP format (only GP3, GP4, GP5 supported)");
 

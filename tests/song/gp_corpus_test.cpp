@@ -1,4 +1,5 @@
 #include "corpus_expectations.h"
+#include "song/gp/gp_reader.h"
 #include "song/gp_file.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +39,28 @@ TEST(GpCorpus, EveryBinaryFileAgreesWithTheIndependentReader)
         const std::int64_t tempo = expected.tempo < 30 || expected.tempo > 500 ? 120
                                                                                 : expected.tempo;
         EXPECT_EQ(song->Tempo, tempo);
+    }
+}
+
+// A layout fault anywhere leaves the cursor off the end of the data, even when the counts still
+// happen to agree. Some writers add up to four zero bytes after the last measure.
+TEST(GpCorpus, EveryBinaryFileIsReadToItsLastByte)
+{
+    if (!corpusAvailable())
+        GTEST_SKIP() << "shared corpus not found at " << testing::corpusDir()
+                     << "; the real-file check needs it";
+    for (const auto& expected : loadCorpusExpectations("gp3-5")) {
+        SCOPED_TRACE(expected.file);
+        const auto bytes = readCorpusFile(expected.file);
+        const auto format = gp::detectGpFormat(bytes);
+        ASSERT_TRUE(format.has_value());
+        gp::GpReader reader(bytes, *format);
+        reader.parseGPSong();
+        ASSERT_LE(reader.position(), bytes.size());
+        const std::vector<std::uint8_t> rest(bytes.begin() + static_cast<long>(reader.position()),
+                                             bytes.end());
+        EXPECT_LE(rest.size(), 4u);
+        EXPECT_EQ(rest, std::vector<std::uint8_t>(rest.size(), 0));
     }
 }
 

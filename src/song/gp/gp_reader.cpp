@@ -3,6 +3,7 @@
 #include "song/gp/text.h"
 
 #include <algorithm>
+#include <string_view>
 #include <utility>
 
 namespace corvanta::song::gp {
@@ -97,7 +98,29 @@ std::int64_t baseDuration(std::int8_t code)
     return code <= 0 ? kTicksPerQuarter << -code : kTicksPerQuarter >> code;
 }
 
+bool textAt(std::span<const std::uint8_t> data, std::size_t offset, std::string_view text)
+{
+    if (data.size() < offset + text.size())
+        return false;
+    return std::equal(text.begin(), text.end(), data.begin() + static_cast<std::ptrdiff_t>(offset),
+                      [](char t, std::uint8_t b) { return static_cast<std::uint8_t>(t) == b; });
+}
+
 } // namespace
+
+std::optional<GpFormat> detectGpFormat(std::span<const std::uint8_t> data)
+{
+    if (data.size() < kSongBlockOffset)
+        return std::nullopt;
+    if (textAt(data, 1, "FICHIER GUITAR PRO v3"))
+        return GpFormat{GpVersion::GP3, false};
+    if (textAt(data, 1, "FICHIER GUITAR PRO v4"))
+        return GpFormat{GpVersion::GP4, false};
+    if (!textAt(data, 1, "FICHIER GUITAR PRO v5") && !textAt(data, 1, "FICHIER GUITAR PRO L"))
+        return std::nullopt;
+    const std::string_view head(reinterpret_cast<const char*>(data.data()), kSongBlockOffset);
+    return GpFormat{GpVersion::GP5, head.find("5.1") != std::string_view::npos};
+}
 
 std::string keySignatureName(std::int64_t key, std::int64_t mode)
 {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -37,6 +38,9 @@ public:
     // The whole song, starting at the song block. The caller fills in the defaults for an empty
     // title and a song without tracks.
     Song parseGPSong();
+
+    // Bytes consumed so far; after parseGPSong, where the reading stopped.
+    std::size_t position() const { return in_.position(); }
 
 private:
     struct MeasureHeader
@@ -96,6 +100,10 @@ private:
     // Endings already claimed since the last repeat start (GP3/GP4 store ending numbers).
     std::int64_t claimedEndings_ = 0;
 };
+
+// The version named by the text at the start of the file, or nothing when it names none this
+// reader knows. The data must hold at least kSongBlockOffset bytes.
+std::optional<GpFormat> detectGpFormat(std::span<const std::uint8_t> data);
 
 // Name of a key signature: the number of sharps (positive) or flats (negative) and the mode.
 std::string keySignatureName(std::int64_t key, std::int64_t mode);

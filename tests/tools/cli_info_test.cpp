@@ -1,0 +1,146 @@
+#include "cli/song_json.h"
+#include "song/gp_file.h"
+#include "song/gp_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace corvanta::cli {
+namespace {
+
+namespace fs = std::filesystem;
+using song::gp::GpVersion;
+using song::testing::GpWriter;
+using song::testing::SongBlock;
+
+struct CliRun
+{
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+class CliInfo : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        dir_ = fs::temp_directory_path() / ("corvanta-cli-info-" + std::to_string(::getpid()));
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string file(const std::string& name, const std::vector<std::uint8_t>& bytes)
+    {
+        const auto path = dir_ / name;
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        return path.string();
+    }
+
+    CliRun run(const std::string& args)
+    {
+        const auto errPath = dir_ / "stderr.txt";
+        const std::string cmd = std::string(CORVANTA_CLI) + " info " + args + " 2>" +
+                                errPath.string();
+        CliRun r;
+        std::FILE* p = ::popen(cmd.c_str(), "r");
+        if (!p) {
+            ADD_FAILURE() << "cannot start " << cmd;
+            return r;
+        }
+        char buf[4096];
+        std::size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+            r.out.append(buf, n);
+        const int raw = ::pclose(p);
+        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        std::ifstream err(errPath);
+        std::stringstream ss;
+        ss << err.rdbuf();
+        r.err = ss.str();
+        return r;
+    }
+
+    static std::vector<std::uint8_t> twoTrackSong()
+    {
+        GpWriter w(GpVersion::GP5);
+        w.songBlock(SongBlock().title("Tab Test").artist("Band").tempo(100).tracks(2));
+        w.u8(0x40).u8(2).u8(0).headerEnd();
+        w.track("Lead", 6).track("Bass", 4, {43, 38, 33, 28});
+        w.measureStart().voice(2).noteBeat(1, 3).restBeat().secondVoice();
+        w.measureStart().voice(1).noteBeat(4, 0).secondVoice();
+        return w.bytes();
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(CliInfo, PrintsAReadableSummary)
+{
+    const auto path = file("song.gp5", twoTrackSong());
+    const CliRun r = run(path);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "File: " + path + "\n" +
+                         "Title: Tab Test\n"
+                         "Artist: Band\n"
+                         "Album: \n"
+                         "Tempo: 100\n"
+                         "Time signature: 4/4\n"
+                         "Key signature: D major\n"
+                         "Tracks: 2\n"
+                         "  1. Lead [E4 B3 G3 D3 A2 E2] 1 measures, 2 beats, 1 notes\n"
+                         "  2. Bass [G2 D2 A1 E1] 1 measures, 1 beats, 1 notes\n");
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(CliInfo, JsonIsOneDocumentPerFileAndLine)
+{
+    const auto first = twoTrackSong();
+    const auto second = GpWriter(GpVersion::GP3).versionText().bytes();
+    const CliRun r = run(file("a.gp5", first) + " --json " + file("b.gp3", second));
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    std::istringstream lines(r.out);
+    std::vector<std::string> docs;
+    for (std::string line; std::getline(lines, line);)
+        docs.push_back(line);
+    ASSERT_EQ(docs.size(), 2u);
+    EXPECT_EQ(docs[0], songToJson(*song::parseGPFile(first)).dump());
+    EXPECT_EQ(docs[1], songToJson(*song::parseGPFile(second)).dump());
+    EXPECT_EQ(nlohmann::json::parse(docs[0])["Tracks"][1]["TuningMIDI"],
+              nlohmann::json::parse("[43, 38, 33, 28]"));
+}
+
+TEST_F(CliInfo, ParseFailureExitsWithStatusOneAndTheReason)
+{
+    const auto good = file("good.gp5", twoTrackSong());
+    const auto bad = file("bad.gpx", std::vector<std::uint8_t>(64, 'x'));
+    const CliRun r = run(bad + " " + good + " --json");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "failed to parse GP file: unsupported GP format (only GP3, GP4, GP5 supported)\n");
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << "the good file is still shown";
+
+    const CliRun missing = run((dir_ / "absent.gp5").string());
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("absent.gp5"), std::string::npos);
+}
+
+TEST_F(CliInfo, WithoutFilesPrintsUsage)
+{
+    const CliRun r = run("--json");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("usage: corvanta-cli info FILE... [--json]"), std::string::npos);
+}
+
+} // namespace
+} // namespace corvanta::cli

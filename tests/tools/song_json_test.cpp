@@ -1,0 +1,88 @@
+#include "cli/song_json.h"
+
+#include <gtest/gtest.h>
+
+namespace corvanta::cli {
+namespace {
+
+std::vector<std::string> keysOf(const nlohmann::ordered_json& j)
+{
+    std::vector<std::string> keys;
+    for (const auto& [k, v] : j.items())
+        keys.push_back(k);
+    return keys;
+}
+
+song::Song richSong()
+{
+    song::NoteData n;
+    n.String = 2;
+    n.Fret = 7;
+    n.SlideType = 3;
+    n.HammerOn = n.PullOff = n.Vibrato = n.PalmMute = n.LetRing = n.Staccato = true;
+    n.Bend = song::BendEnvelope{1, 50, {{0, 0, 0}, {60, 50, 1}}};
+    n.Harmonic = 2;
+    n.Trill = song::TrillData{9, 16};
+    n.TremoloPick = 32;
+    n.GraceNote = song::GraceNoteData{5, 6, 3, true};
+    n.Tapping = n.DeadNote = n.GhostNote = n.TieOrigin = n.TieDestination = true;
+    n.AccentuatedNote = n.HeavyAccentuatedNote = true;
+    song::BeatData b;
+    b.Notes = {n, song::NoteData{}};
+    b.Duration = 480;
+    b.TremoloBar = song::BendEnvelope{6, -100, {}};
+    b.StrokeDown = 3;
+    b.StrokeUp = 1;
+    b.FadeIn = true;
+    b.Slap = 2;
+    b.PickStroke = 1;
+    song::MeasureData m{1, 3, 8, "Am", "Intro", true, 2, 5, {b}};
+    song::Track t{"Lead", {"E4"}, {64}, {m}};
+    return song::Song{"T", "S", "A", "B", 99, "Fast", "3/8", "A minor", {t}};
+}
+
+TEST(SongJson, EveryFieldUnderItsModelNameInModelOrder)
+{
+    const auto j = songToJson(richSong());
+    EXPECT_EQ(keysOf(j), (std::vector<std::string>{"Title", "Subtitle", "Artist", "Album",
+                                                    "Tempo", "TempoText", "TimeSignature",
+                                                    "KeySignature", "Tracks"}));
+    const auto& track = j["Tracks"][0];
+    EXPECT_EQ(keysOf(track),
+              (std::vector<std::string>{"Name", "Tuning", "TuningMIDI", "Measures"}));
+    const auto& measure = track["Measures"][0];
+    EXPECT_EQ(keysOf(measure),
+              (std::vector<std::string>{"Number", "Numerator", "Denominator", "Chord",
+                                        "Direction", "RepeatOpen", "RepeatClose",
+                                        "RepeatAlternative", "Beats"}));
+    const auto& beat = measure["Beats"][0];
+    EXPECT_EQ(keysOf(beat), (std::vector<std::string>{"Notes", "Duration", "TremoloBar",
+                                                       "StrokeDown", "StrokeUp", "FadeIn", "Slap",
+                                                       "PickStroke"}));
+    const auto& note = beat["Notes"][0];
+    EXPECT_EQ(keysOf(note),
+              (std::vector<std::string>{
+                  "String", "Fret", "SlideType", "HammerOn", "PullOff", "Bend", "Vibrato",
+                  "Harmonic", "PalmMute", "LetRing", "Staccato", "Trill", "TremoloPick",
+                  "GraceNote", "Tapping", "DeadNote", "GhostNote", "TieOrigin", "TieDestination",
+                  "AccentuatedNote", "HeavyAccentuatedNote"}));
+
+    EXPECT_EQ(note["Bend"].dump(),
+              R"({"Type":1,"Value":50,"Points":[{"Position":0,"Value":0,"Vibrato":0},)"
+              R"({"Position":60,"Value":50,"Vibrato":1}]})");
+    EXPECT_EQ(note["Trill"].dump(), R"({"Fret":9,"Duration":16})");
+    EXPECT_EQ(note["GraceNote"].dump(), R"({"Fret":5,"Dynamic":6,"Duration":3,"OnBeat":true})");
+    EXPECT_EQ(beat["TremoloBar"].dump(), R"({"Type":6,"Value":-100,"Points":[]})");
+    EXPECT_EQ(measure["RepeatAlternative"], 5);
+    EXPECT_EQ(j["TempoText"], "Fast");
+
+    // Absent records are null, not missing.
+    const auto& plain = beat["Notes"][1];
+    EXPECT_TRUE(plain["Bend"].is_null());
+    EXPECT_TRUE(plain["Trill"].is_null());
+    EXPECT_TRUE(plain["GraceNote"].is_null());
+    EXPECT_EQ(plain["HammerOn"], false);
+}
+
+} // namespace
+} // namespace corvanta::cli

@@ -1,0 +1,119 @@
+#include "cli/song_json.h"
+
+namespace corvanta::cli {
+
+namespace {
+
+using nlohmann::ordered_json;
+
+ordered_json bendToJson(const std::optional<song::BendEnvelope>& bend)
+{
+    if (!bend)
+        return nullptr;
+    ordered_json points = ordered_json::array();
+    for (const auto& p : bend->Points)
+        points.push_back({{"Position", p.Position}, {"Value", p.Value}, {"Vibrato", p.Vibrato}});
+    return {{"Type", bend->Type}, {"Value", bend->Value}, {"Points", std::move(points)}};
+}
+
+ordered_json noteToJson(const song::NoteData& n)
+{
+    ordered_json j;
+    j["String"] = n.String;
+    j["Fret"] = n.Fret;
+    j["SlideType"] = n.SlideType;
+    j["HammerOn"] = n.HammerOn;
+    j["PullOff"] = n.PullOff;
+    j["Bend"] = bendToJson(n.Bend);
+    j["Vibrato"] = n.Vibrato;
+    j["Harmonic"] = n.Harmonic;
+    j["PalmMute"] = n.PalmMute;
+    j["LetRing"] = n.LetRing;
+    j["Staccato"] = n.Staccato;
+    j["Trill"] = n.Trill ? ordered_json{{"Fret", n.Trill->Fret}, {"Duration", n.Trill->Duration}}
+                         : ordered_json(nullptr);
+    j["TremoloPick"] = n.TremoloPick;
+    j["GraceNote"] = n.GraceNote ? ordered_json{{"Fret", n.GraceNote->Fret},
+                                                {"Dynamic", n.GraceNote->Dynamic},
+                                                {"Duration", n.GraceNote->Duration},
+                                                {"OnBeat", n.GraceNote->OnBeat}}
+                                 : ordered_json(nullptr);
+    j["Tapping"] = n.Tapping;
+    j["DeadNote"] = n.DeadNote;
+    j["GhostNote"] = n.GhostNote;
+    j["TieOrigin"] = n.TieOrigin;
+    j["TieDestination"] = n.TieDestination;
+    j["AccentuatedNote"] = n.AccentuatedNote;
+    j["HeavyAccentuatedNote"] = n.HeavyAccentuatedNote;
+    return j;
+}
+
+ordered_json beatToJson(const song::BeatData& b)
+{
+    ordered_json notes = ordered_json::array();
+    for (const auto& n : b.Notes)
+        notes.push_back(noteToJson(n));
+    ordered_json j;
+    j["Notes"] = std::move(notes);
+    j["Duration"] = b.Duration;
+    j["TremoloBar"] = bendToJson(b.TremoloBar);
+    j["StrokeDown"] = b.StrokeDown;
+    j["StrokeUp"] = b.StrokeUp;
+    j["FadeIn"] = b.FadeIn;
+    j["Slap"] = b.Slap;
+    j["PickStroke"] = b.PickStroke;
+    return j;
+}
+
+ordered_json measureToJson(const song::MeasureData& m)
+{
+    ordered_json beats = ordered_json::array();
+    for (const auto& b : m.Beats)
+        beats.push_back(beatToJson(b));
+    ordered_json j;
+    j["Number"] = m.Number;
+    j["Numerator"] = m.Numerator;
+    j["Denominator"] = m.Denominator;
+    j["Chord"] = m.Chord;
+    j["Direction"] = m.Direction;
+    j["RepeatOpen"] = m.RepeatOpen;
+    j["RepeatClose"] = m.RepeatClose;
+    j["RepeatAlternative"] = m.RepeatAlternative;
+    j["Beats"] = std::move(beats);
+    return j;
+}
+
+ordered_json trackToJson(const song::Track& t)
+{
+    ordered_json measures = ordered_json::array();
+    for (const auto& m : t.Measures)
+        measures.push_back(measureToJson(m));
+    ordered_json j;
+    j["Name"] = t.Name;
+    j["Tuning"] = t.Tuning;
+    j["TuningMIDI"] = t.TuningMIDI;
+    j["Measures"] = std::move(measures);
+    return j;
+}
+
+} // namespace
+
+nlohmann::ordered_json songToJson(const song::Song& song)
+{
+    ordered_json tracks = ordered_json::array();
+    for (const auto& t : song.Tracks)
+        tracks.push_back(trackToJson(t));
+    ordered_json j;
+    j["Title"] = song.Title;
+    j["Subtitle"] = song.Subtitle;
+    j["Artist"] = song.Artist;
+    j["Album"] = song.Album;
+    j["Tempo"] = song.Tempo;
+    j["TempoText"] = song.TempoText;
+    j["TimeSignature"] = song.TimeSignature;
+    j["KeySignature"] = song.KeySignature;
+    j["Tracks"] = std::move(tracks);
+    return j;
+}
+
+} // namespace corvanta::cli
