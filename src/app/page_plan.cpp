@@ -85,9 +85,9 @@ int staffSystemHeight(std::size_t strings)
 }
 
 std::vector<PageRange> splitTrackIntoPages(std::size_t measureCount, std::size_t strings,
-                                           int windowHeight)
+                                           int pageHeight)
 {
-    const int h = windowHeight < kMinLaidOutHeight ? kAssumedWindowHeight : windowHeight;
+    const int h = pageHeight;
     const int rowPitch = staffSystemHeight(strings) + kSystemGap;
     // The last row needs no gap below it, hence the gap added back to the free height.
     const int firstRows = std::max(1, (h - kPagePadding - kHeadingHeight + kSystemGap) / rowPitch);

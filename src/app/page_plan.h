@@ -25,12 +25,12 @@ struct PageRange
 inline constexpr int kMinLaidOutHeight = 200;
 inline constexpr int kAssumedWindowHeight = 900;
 
-// Splits `measureCount` measures of a track with `strings` string lines into pages for a window
-// canvas `windowHeight` tall. The first page also holds the track heading, so it may take fewer
-// rows than the others. Every page holds at least one row of four measures; a track without
+// Splits `measureCount` measures of a track with `strings` string lines into pages
+// `pageHeight` tall. The first page also holds the track heading, so it may take fewer rows
+// than the others. Every page holds at least one row of four measures; a track without
 // measures has no pages.
 std::vector<PageRange> splitTrackIntoPages(std::size_t measureCount, std::size_t strings,
-                                           int windowHeight);
+                                           int pageHeight);
 
 // Height of one staff system for `strings` string lines (0 means the default six).
 int staffSystemHeight(std::size_t strings);

@@ -7,6 +7,8 @@
 #include "view/tab_staff.h"
 
 #include <QLabel>
+#include <QMenuBar>
+#include <QStyle>
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <QVBoxLayout>
@@ -129,14 +131,22 @@ QWidget* TabViewer::buildPage(const std::vector<QWidget*>& items)
     return page;
 }
 
-int TabViewer::windowCanvasHeight() const
+int TabViewer::pageHeight() const
 {
-    return window_->height();
+    int h = window_->height();
+    if (h < kMinLaidOutHeight)
+        h = kAssumedWindowHeight;
+    // The pages get what the menu bar, the toolbar and the page strip's scroll bar leave of the
+    // window; splitting by the whole window height would cut the last row of staves off.
+    h -= window_->menuBar()->sizeHint().height();
+    h -= toolbar_->sizeHint().height();
+    h -= window_->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    return h;
 }
 
 QWidget* TabViewer::buildMultiPageView()
 {
-    const int height = windowCanvasHeight();
+    const int height = pageHeight();
     std::vector<QWidget*> pages;
     if (showHeader_)
         pages.push_back(buildPage(buildHeaderWidgets()));

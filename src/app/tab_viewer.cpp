@@ -115,7 +115,8 @@ void TabViewer::setupUI()
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(buildToolbar());
+    toolbar_ = buildToolbar();
+    column->addWidget(toolbar_);
 
     grayBg_ = new QWidget(content);
     grayBg_->setObjectName(QStringLiteral("pageArea"));

@@ -169,7 +169,8 @@ private:
     void storeLastFile(const std::string& uri);
     void scrollToStaffBeat(view::TabStaff* staff, int measure, int beat);
     QWidget* buildPage(const std::vector<QWidget*>& items);
-    int windowCanvasHeight() const;
+    // Height a page of the multi-page view gets in the window as it is now sized.
+    int pageHeight() const;
 
     // Declared first so that it is destroyed last.
     std::unique_ptr<ProgramObjects> owned_;
@@ -189,6 +190,7 @@ private:
     std::unique_ptr<MainWindow> window_;
     QStackedWidget* pageContainer_ = nullptr;
     QWidget* grayBg_ = nullptr;
+    QWidget* toolbar_ = nullptr;
     // The scroll area of the current page view, to follow the playing beat.
     QScrollArea* pageScroll_ = nullptr;
 

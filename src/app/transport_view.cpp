@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 
 namespace corvanta::app {
@@ -117,26 +118,28 @@ void TabViewer::scrollToStaffBeat(view::TabStaff* staff, int measure, int beat)
 {
     if (!pageScroll_ || !pageScroll_->widget())
         return;
-    QWidget* content = pageScroll_->widget();
+    if (viewMode_ == kViewMultipage) {
+        // The page the beat is on comes into view whole, its left edge first.
+        const QWidget* page = staff->parentWidget();
+        QScrollBar* bar = pageScroll_->horizontalScrollBar();
+        const int shownFrom = bar->value();
+        const int shownTo = shownFrom + pageScroll_->viewport()->width();
+        if (page && (page->x() < shownFrom || page->x() + page->width() > shownTo))
+            bar->setValue(page->x());
+        return;
+    }
     const view::StaffGeometry geo(staff->Tuning.size(), staff->Measures.size());
     const int system = geo.systemOf(measure);
     const double width = staff->width();
-    const double left = geo.measureLeft(width, measure);
     const double measureW = geo.measureWidth(width, system);
     const auto beats = staff->Measures[static_cast<std::size_t>(measure)].Beats.size();
     const double cell = beats > 0 ? measureW / static_cast<double>(beats) : measureW;
-    const QPoint topLeft = staff->mapTo(content, QPoint(static_cast<int>(left + beat * cell),
-                                                        static_cast<int>(geo.systemTop(system))));
-    const int systemH = static_cast<int>(geo.systemHeight());
-    if (viewMode_ == kViewMultipage) {
-        // The whole page the beat is on comes into view.
-        QWidget* page = staff->parentWidget();
-        if (page)
-            pageScroll_->ensureWidgetVisible(page, 0, 0);
-        return;
-    }
-    // The whole system, so that the user can read ahead a little.
-    pageScroll_->ensureVisible(topLeft.x(), topLeft.y() + systemH / 2, 0, systemH / 2);
+    const double x = geo.measureLeft(width, measure) + beat * cell;
+    const QPoint top = staff->mapTo(pageScroll_->widget(),
+                                    QPoint(static_cast<int>(x), static_cast<int>(geo.systemTop(system))));
+    // The whole system of the beat, so that the reader sees the bar it is in.
+    const int half = static_cast<int>(geo.systemHeight()) / 2;
+    pageScroll_->ensureVisible(top.x(), top.y() + half, 0, half);
 }
 
 void TabViewer::ShowTempoText(const std::string& text)

@@ -18,7 +18,7 @@ std::vector<std::pair<std::size_t, std::size_t>> ranges(const std::vector<PageRa
     return out;
 }
 
-TEST(PagePlan, TrackSplitFollowsTheWindowHeight)
+TEST(PagePlan, TrackSplitFollowsThePageHeight)
 {
     using R = std::vector<std::pair<std::size_t, std::size_t>>;
     struct Case
@@ -33,8 +33,8 @@ TEST(PagePlan, TrackSplitFollowsTheWindowHeight)
         {40, 6, 900, R{{0, 16}, {16, 16}, {32, 8}}},
         // One row per page at 300.
         {10, 6, 300, R{{0, 4}, {4, 4}, {8, 2}}},
-        // A window not laid out yet counts as 900 tall.
-        {17, 0, 150, R{{0, 16}, {16, 1}}},
+        // No strings given: the default six.
+        {17, 0, 900, R{{0, 16}, {16, 1}}},
         // Seven strings (228 per row): 3 rows on the first page at 900, 4 after it.
         {30, 7, 900, R{{0, 12}, {12, 16}, {28, 2}}},
         // A window too short for even one row still shows a row per page.

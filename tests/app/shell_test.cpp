@@ -146,7 +146,7 @@ TEST_F(ShellTest, ViewMenuActionsStoreAndRebuild)
     EXPECT_EQ(prefs.String("view_mode", ""), "Multipage");
     EXPECT_FALSE(findAction(tv.viewMenu(), "Single Page")->isChecked());
     EXPECT_TRUE(findAction(tv.viewMenu(), "Multipage")->isChecked());
-    EXPECT_EQ(staffRanges(tv), (std::vector<std::pair<int, int>>{{0, 16}, {16, 16}, {32, 8}}));
+    EXPECT_GT(tv.staffWidgets().size(), 1u) << "one staff per page";
 
     // Choosing the active mode again still stores and rebuilds.
     findAction(tv.viewMenu(), "Multipage")->trigger();
@@ -466,17 +466,38 @@ TEST_F(ShellTest, SinglePageHoldsHeadingsAndStavesInTrackOrder)
     EXPECT_TRUE(qobject_cast<QLabel*>(withHeader[0])->text().startsWith("═"));
 }
 
-TEST_F(ShellTest, MultiPageSplitFollowsTheWindowHeight)
+// Pages hold as many rows of four measures as fit in the height the window gives them, and
+// never cut a staff off; a window too short for one row still gets one row a page.
+TEST_F(ShellTest, MultiPageSplitFitsThePagesIntoTheWindow)
 {
     prefs.SetString("view_mode", "Multipage");
-    prefs.SetBool("show_header", false);
     TabViewer& tv = viewer();
-    const QString path = writeScore("long.gp5", makeSong("L", 100, {guitarTrack("G", 40)}));
-    tv.window()->resize(1200, 900);
-    openViaDialog(path);
-    EXPECT_EQ(staffRanges(tv), (std::vector<std::pair<int, int>>{{0, 16}, {16, 16}, {32, 8}}));
+    tv.window()->show();
+    openViaDialog(writeScore("long.gp5", makeSong("L", 100, {guitarTrack("G", 40)})));
+    for (int height : {900, 1400}) {
+        tv.window()->resize(1200, height);
+        ASSERT_TRUE(pumpUntil([&] { return tv.window()->height() == height; }));
+        tv.refresh();
+        ASSERT_TRUE(pumpUntil([&] { return tv.staffWidgets().back()->height() > 0; }));
+        const auto ranges = staffRanges(tv);
+        ASSERT_GE(ranges.size(), 2u);
+        int next = 0;
+        for (const auto& [offset, count] : ranges) {
+            EXPECT_EQ(offset, next);
+            next += count;
+        }
+        EXPECT_EQ(next, 40);
+        EXPECT_EQ(ranges[0].second % 4, 0) << "whole rows on every full page";
+        EXPECT_GE(ranges[0].second, height == 900 ? 12 : 20);
+        for (const view::TabStaff* staff : tv.staffWidgets()) {
+            const QWidget* page = staff->parentWidget();
+            EXPECT_LE(staff->mapTo(page, QPoint(0, staff->height())).y(), page->height())
+                << "window height " << height << ", staff at measure " << staff->MeasureOffset;
+        }
+    }
 
     tv.window()->resize(1200, 300);
+    ASSERT_TRUE(pumpUntil([&] { return tv.window()->height() == 300; }));
     tv.refresh();
     std::vector<std::pair<int, int>> fours;
     for (int i = 0; i < 10; ++i)
@@ -491,11 +512,21 @@ TEST_F(ShellTest, StartPositionIsMarkedOnlyOnThePageThatHoldsIt)
     openViaDialog(writeScore("long.gp5", makeSong("L", 100, {guitarTrack("G", 40)})));
     tv.setStartPosition(20, 1);
     tv.refresh(); // the rebuilt pages show the chosen position
-    ASSERT_EQ(tv.staffWidgets().size(), 3u);
-    EXPECT_EQ(tv.staffWidgets()[0]->SelectedMeasure, -1);
-    EXPECT_EQ(tv.staffWidgets()[1]->SelectedMeasure, 4);
-    EXPECT_EQ(tv.staffWidgets()[1]->SelectedBeat, 1);
-    EXPECT_EQ(tv.staffWidgets()[2]->SelectedMeasure, -1);
+    ASSERT_GE(tv.staffWidgets().size(), 3u);
+    int marked = 0;
+    for (const view::TabStaff* staff : tv.staffWidgets()) {
+        const int offset = staff->MeasureOffset;
+        const int count = static_cast<int>(staff->Measures.size());
+        if (offset <= 20 && 20 < offset + count) {
+            EXPECT_EQ(staff->SelectedMeasure, 20 - offset);
+            EXPECT_EQ(staff->SelectedBeat, 1);
+            EXPECT_NE(offset, 0) << "not on the first page";
+            ++marked;
+        } else {
+            EXPECT_EQ(staff->SelectedMeasure, -1) << "page at " << offset;
+        }
+    }
+    EXPECT_EQ(marked, 1);
 }
 
 TEST_F(ShellTest, MultiPageWithoutTracks)

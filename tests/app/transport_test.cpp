@@ -187,11 +187,21 @@ TEST_F(TransportTest, HighlightFollowsBeatsPublishedByTheWorker)
 {
     prefs.SetString("view_mode", "Multipage");
     TabViewer& tv = openSong(40);
-    ASSERT_EQ(tv.staffWidgets().size(), 3u);
+    ASSERT_GE(tv.staffWidgets().size(), 3u);
+    // What every staff should show for a song-wide 0-based beat: the staff-local position on
+    // the page that holds it, none elsewhere.
+    auto expected = [&](int measure, int beat) {
+        std::vector<std::pair<int, int>> out;
+        for (const view::TabStaff* s : tv.staffWidgets()) {
+            const int local = measure - s->MeasureOffset;
+            const bool here = local >= 0 && local < static_cast<int>(s->Measures.size());
+            out.emplace_back(here ? local : -1, here ? beat : -1);
+        }
+        return out;
+    };
 
     publishBeatFromWorker({{"measure", std::int64_t{21}}, {"beat_in_measure", std::int64_t{2}}});
-    ASSERT_TRUE(pumpUntil([&] { return tv.staffWidgets()[1]->ActiveMeasure == 4; }));
-    EXPECT_EQ(active(tv), (std::vector<std::pair<int, int>>{{-1, -1}, {4, 1}, {-1, -1}}));
+    ASSERT_TRUE(pumpUntil([&] { return active(tv) == expected(20, 1); })) << "first beat";
 
     // Non-positive or missing positions are ignored.
     for (core::EventMap bad : {core::EventMap{{"measure", std::int64_t{0}},
@@ -199,14 +209,18 @@ TEST_F(TransportTest, HighlightFollowsBeatsPublishedByTheWorker)
                                core::EventMap{{"measure", std::int64_t{3}}},
                                core::EventMap{{"measure", "3"}, {"beat_in_measure", std::int64_t{1}}}})
         publishBeatFromWorker(bad);
+    // Anything they queued runs before this marker.
+    bool drained = false;
+    QMetaObject::invokeMethod(&qtApp(), [&] { drained = true; }, Qt::QueuedConnection);
+    ASSERT_TRUE(pumpUntil([&] { return drained; }));
+    EXPECT_EQ(active(tv), expected(20, 1));
+
     publishBeatFromWorker({{"measure", std::int64_t{40}}, {"beat_in_measure", std::int64_t{4}}});
-    ASSERT_TRUE(pumpUntil([&] { return tv.staffWidgets()[2]->ActiveMeasure == 7; }));
-    EXPECT_EQ(active(tv), (std::vector<std::pair<int, int>>{{-1, -1}, {-1, -1}, {7, 3}}));
+    ASSERT_TRUE(pumpUntil([&] { return active(tv) == expected(39, 3); })) << "last beat";
 
     // Beyond every staff: every highlight goes.
     publishBeatFromWorker({{"measure", std::int64_t{41}}, {"beat_in_measure", std::int64_t{1}}});
-    ASSERT_TRUE(pumpUntil([&] { return tv.staffWidgets()[2]->ActiveMeasure == -1; }));
-    EXPECT_EQ(active(tv), (std::vector<std::pair<int, int>>(3, {-1, -1})));
+    ASSERT_TRUE(pumpUntil([&] { return active(tv) == expected(-1, -1); })) << "past the end";
 }
 
 TEST_F(TransportTest, PageViewScrollsToKeepThePlayingBeatInSight)
