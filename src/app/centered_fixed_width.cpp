@@ -32,7 +32,11 @@ QLayoutItem* CenteredFixedWidth::takeAt(int index)
 
 QSize CenteredFixedWidth::sizeHint() const
 {
-    return {width_, 0};
+    // Tall enough for its items, so that a row of controls gives the column its height.
+    int height = 0;
+    for (const QLayoutItem* item : items_)
+        height = std::max(height, item->sizeHint().height());
+    return {width_, height};
 }
 
 void CenteredFixedWidth::setGeometry(const QRect& rect)

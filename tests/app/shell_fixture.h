@@ -31,14 +31,15 @@
 
 namespace corvanta::app::testing {
 
-// The one QApplication of the test program, made on first use.
+// The one QApplication of the test program, made on first use. It is never destroyed: Qt's
+// test helpers keep input devices in statics of their own that must not outlive it.
 inline QApplication& qtApp()
 {
     static int argc = 1;
     static char name[] = "app_tests";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 // Records what the shell shows and answers the file dialog from a script.
