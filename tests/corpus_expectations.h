@@ -160,8 +160,8 @@ inline std::vector<std::string> structuralMismatches(const song::Song& song,
     std::vector<std::string> out;
     auto check = [&out](const std::string& what, auto ours, auto theirs) {
         if (ours != theirs)
-            out.push_back(what + ": got " + ::testing::PrintToString(ours) + ", expected "
-                          + ::testing::PrintToString(theirs));
+            out.push_back(what + ": got " + ::testing::PrintToString(ours) + ", expected " +
+                          ::testing::PrintToString(theirs));
     };
     const auto& tracks = song.Tracks;
     check("track count", tracks.size(), expected.tracks.size());

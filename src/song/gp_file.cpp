@@ -1,6 +1,7 @@
 #include "song/gp_file.h"
 
 #include "song/gp/gp_reader.h"
+#include "song/gp6_reader.h"
 
 #include <algorithm>
 #include <string_view>
@@ -11,9 +12,9 @@ namespace {
 
 bool startsWith(std::span<const std::uint8_t> data, std::string_view magic)
 {
-    return data.size() >= magic.size()
-           && std::equal(magic.begin(), magic.end(), data.begin(),
-                         [](char m, std::uint8_t b) { return static_cast<std::uint8_t>(m) == b; });
+    return data.size() >= magic.size() &&
+           std::equal(magic.begin(), magic.end(), data.begin(),
+                      [](char m, std::uint8_t b) { return static_cast<std::uint8_t>(m) == b; });
 }
 
 // GP6 files are a BCFZ (compressed) or BCFS container, GP7 and later a ZIP archive.
@@ -23,9 +24,9 @@ bool isGpifContainer(std::span<const std::uint8_t> data)
 }
 
 // The one place where GP6/GP7 data leaves this reader.
-core::Result<Song> parseGpifContainer(std::span<const std::uint8_t>)
+core::Result<Song> parseGpifContainer(std::span<const std::uint8_t> data)
 {
-    return core::Error("GP6/GP7 files are not supported yet");
+    return parseGP6File(data);
 }
 
 } // namespace

@@ -18,8 +18,8 @@ struct BoundsVisitor
     Bounds operator()(const LineItem& l) const
     {
         const double pad = l.width / 2 + 1;
-        return {std::min(l.x1, l.x2) - pad, std::min(l.y1, l.y2) - pad,
-                std::max(l.x1, l.x2) + pad, std::max(l.y1, l.y2) + pad};
+        return {std::min(l.x1, l.x2) - pad, std::min(l.y1, l.y2) - pad, std::max(l.x1, l.x2) + pad,
+                std::max(l.y1, l.y2) + pad};
     }
     Bounds operator()(const RectItem& r) const { return {r.x, r.y, r.x + r.w, r.y + r.h}; }
     Bounds operator()(const CircleItem& c) const { return {c.x, c.y, c.x + c.w, c.y + c.h}; }
@@ -27,6 +27,9 @@ struct BoundsVisitor
 
 } // namespace
 
-Bounds boundsOf(const DrawItem& item) { return std::visit(BoundsVisitor{}, item); }
+Bounds boundsOf(const DrawItem& item)
+{
+    return std::visit(BoundsVisitor{}, item);
+}
 
 } // namespace corvanta::view

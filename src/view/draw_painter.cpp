@@ -14,7 +14,10 @@ namespace corvanta::view {
 
 namespace {
 
-QColor toQColor(Color c) { return QColor(c.r, c.g, c.b, c.a); }
+QColor toQColor(Color c)
+{
+    return QColor(c.r, c.g, c.b, c.a);
+}
 
 // Fonts for one paint pass, made once per style.
 class FontCache
@@ -63,9 +66,16 @@ public:
         pen.setWidthF(l.width);
         pen.setCapStyle(Qt::FlatCap);
         p_.setPen(pen);
+        // Antialiasing would smear straight lines at whole coordinates over two pixel rows.
+        const bool straight = l.x1 == l.x2 || l.y1 == l.y2;
+        p_.setRenderHint(QPainter::Antialiasing, !straight);
         p_.drawLine(QPointF(l.x1, l.y1), QPointF(l.x2, l.y2));
+        p_.setRenderHint(QPainter::Antialiasing, true);
     }
-    void operator()(const RectItem& r) { p_.fillRect(QRectF(r.x, r.y, r.w, r.h), toQColor(r.fill)); }
+    void operator()(const RectItem& r)
+    {
+        p_.fillRect(QRectF(r.x, r.y, r.w, r.h), toQColor(r.fill));
+    }
     void operator()(const CircleItem& c)
     {
         p_.setPen(Qt::NoPen);

@@ -50,7 +50,10 @@ void addRect(DrawList& out, double x, double y, double w, double h, Color c)
 }
 
 // Width estimates count UTF-8 bytes, never measured glyphs.
-double bytes(const std::string& s) { return static_cast<double>(s.size()); }
+double bytes(const std::string& s)
+{
+    return static_cast<double>(s.size());
+}
 
 // Lowest ending number among the first eight bits; 0 when none of them is set.
 int endingNumber(std::int64_t alternatives)
@@ -111,10 +114,7 @@ struct StaffBuilder::MeasureFrame
     {
         return x0 + static_cast<double>(beat) * K + kBeatAnchor * K;
     }
-    double stringY(std::int64_t s) const
-    {
-        return v + kStringSpacing * static_cast<double>(s - 1);
-    }
+    double stringY(std::int64_t s) const { return v + kStringSpacing * static_cast<double>(s - 1); }
 };
 
 StaffBuilder::StaffBuilder(const TabStaffFields& fields, double width)
@@ -193,8 +193,7 @@ void StaffBuilder::addMeasure(int measure, DrawList& out) const
     addClosingBar(m, f, out);
 }
 
-void StaffBuilder::addEnding(const song::MeasureData& m, const MeasureFrame& f,
-                             DrawList& out) const
+void StaffBuilder::addEnding(const song::MeasureData& m, const MeasureFrame& f, DrawList& out) const
 {
     if (m.RepeatAlternative <= 0)
         return;
@@ -233,7 +232,8 @@ void StaffBuilder::addTimeSignature(int measure, const MeasureFrame& f, DrawList
 {
     // The signature carries across systems: it shows on the first measure of the staff and
     // wherever it changes, so the previous one is simply that of the measure before.
-    const TimeSignature current = timeSignatureOf(fields_.Measures[static_cast<std::size_t>(measure)]);
+    const TimeSignature current =
+        timeSignatureOf(fields_.Measures[static_cast<std::size_t>(measure)]);
     const TimeSignature previous =
         measure == 0 ? TimeSignature{}
                      : timeSignatureOf(fields_.Measures[static_cast<std::size_t>(measure - 1)]);
@@ -267,7 +267,8 @@ void StaffBuilder::addAnnotations(const song::MeasureData& m, const MeasureFrame
 
 void StaffBuilder::addHighlights(int measure, const MeasureFrame& f, DrawList& out) const
 {
-    const int beats = static_cast<int>(fields_.Measures[static_cast<std::size_t>(measure)].Beats.size());
+    const int beats =
+        static_cast<int>(fields_.Measures[static_cast<std::size_t>(measure)].Beats.size());
     auto cellRect = [&](int beat, Color c) {
         addRect(out, f.x0 + beat * f.K + 1, f.v - 2, f.K - 2, f.t + 4, c);
     };
@@ -286,8 +287,7 @@ void StaffBuilder::addHighlights(int measure, const MeasureFrame& f, DrawList& o
     }
 }
 
-void StaffBuilder::addNotes(const song::MeasureData& m, const MeasureFrame& f,
-                            DrawList& out) const
+void StaffBuilder::addNotes(const song::MeasureData& m, const MeasureFrame& f, DrawList& out) const
 {
     for (std::size_t b = 0; b < m.Beats.size(); ++b) {
         for (const auto& n : m.Beats[b].Notes) {
@@ -347,8 +347,7 @@ void StaffBuilder::addNote(const song::NoteData& n, double a, const MeasureFrame
     }
 }
 
-void StaffBuilder::addSlides(const song::MeasureData& m, const MeasureFrame& f,
-                             DrawList& out) const
+void StaffBuilder::addSlides(const song::MeasureData& m, const MeasureFrame& f, DrawList& out) const
 {
     for (std::size_t b = 0; b < m.Beats.size(); ++b) {
         const double a = f.anchor(b);
@@ -371,8 +370,8 @@ void StaffBuilder::addSlides(const song::MeasureData& m, const MeasureFrame& f,
             case 1:
             case 2: {
                 const int next = nextBeatOnString(m, b, n.String);
-                const double endX = next >= 0 ? f.anchor(static_cast<std::size_t>(next)) - 2
-                                              : a + lw + 0.5 * f.K;
+                const double endX =
+                    next >= 0 ? f.anchor(static_cast<std::size_t>(next)) - 2 : a + lw + 0.5 * f.K;
                 // Always drawn rising: the line marks a slide, not its direction.
                 addLine(out, a + lw, y + 2, endX, y - 2, pal_.slide, 1.5);
                 break;
@@ -401,8 +400,7 @@ void StaffBuilder::addLegatoLetters(const song::MeasureData& m, const MeasureFra
     }
 }
 
-void StaffBuilder::addTies(const song::MeasureData& m, const MeasureFrame& f,
-                           DrawList& out) const
+void StaffBuilder::addTies(const song::MeasureData& m, const MeasureFrame& f, DrawList& out) const
 {
     for (std::size_t b = 0; b < m.Beats.size(); ++b) {
         for (const auto& n : m.Beats[b].Notes) {
@@ -411,8 +409,8 @@ void StaffBuilder::addTies(const song::MeasureData& m, const MeasureFrame& f,
             const double y = f.stringY(n.String);
             const double s = f.anchor(b) + 7 * bytes(fretLabel(n)) + 4;
             const int next = nextBeatOnString(m, b, n.String);
-            const double e = next >= 0 ? f.anchor(static_cast<std::size_t>(next))
-                                       : f.anchor(b) + 0.8 * f.K;
+            const double e =
+                next >= 0 ? f.anchor(static_cast<std::size_t>(next)) : f.anchor(b) + 0.8 * f.K;
             const double w = e - s;
             if (w < 4)
                 continue;

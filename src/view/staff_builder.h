@@ -29,8 +29,7 @@ private:
 
     void addRepeatDots(double x, double v, DrawList& out) const;
     void addEnding(const song::MeasureData& m, const MeasureFrame& f, DrawList& out) const;
-    void addMeasureNumber(const song::MeasureData& m, const MeasureFrame& f,
-                          DrawList& out) const;
+    void addMeasureNumber(const song::MeasureData& m, const MeasureFrame& f, DrawList& out) const;
     void addChordAndDirection(const song::MeasureData& m, const MeasureFrame& f,
                               DrawList& out) const;
     void addTimeSignature(int measure, const MeasureFrame& f, DrawList& out) const;
@@ -39,8 +38,7 @@ private:
     void addNotes(const song::MeasureData& m, const MeasureFrame& f, DrawList& out) const;
     void addNote(const song::NoteData& n, double a, const MeasureFrame& f, DrawList& out) const;
     void addSlides(const song::MeasureData& m, const MeasureFrame& f, DrawList& out) const;
-    void addLegatoLetters(const song::MeasureData& m, const MeasureFrame& f,
-                          DrawList& out) const;
+    void addLegatoLetters(const song::MeasureData& m, const MeasureFrame& f, DrawList& out) const;
     void addTies(const song::MeasureData& m, const MeasureFrame& f, DrawList& out) const;
     void addClosingBar(const song::MeasureData& m, const MeasureFrame& f, DrawList& out) const;
 

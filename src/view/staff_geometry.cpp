@@ -49,8 +49,8 @@ double StaffGeometry::measureLeft(double width, int measure) const
     return kLeftMargin + (measure - firstMeasureOf(system)) * measureWidth(width, system);
 }
 
-BeatHit beatAt(std::span<const song::MeasureData> measures, std::size_t tuningSize,
-               double width, double x, double y)
+BeatHit beatAt(std::span<const song::MeasureData> measures, std::size_t tuningSize, double width,
+               double x, double y)
 {
     const StaffGeometry geo(tuningSize, measures.size());
     for (int s = 0; s < geo.numSystems(); ++s) {

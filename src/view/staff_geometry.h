@@ -65,7 +65,7 @@ struct BeatHit
 
 // The beat under (x, y) for a staff `width` wide. The whole system height counts, including
 // the rows above the string lines; a measure without beats yields nothing.
-BeatHit beatAt(std::span<const song::MeasureData> measures, std::size_t tuningSize,
-               double width, double x, double y);
+BeatHit beatAt(std::span<const song::MeasureData> measures, std::size_t tuningSize, double width,
+               double x, double y);
 
 } // namespace corvanta::view

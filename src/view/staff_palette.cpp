@@ -48,6 +48,9 @@ constexpr StaffPalette kLight{
 
 } // namespace
 
-const StaffPalette& staffPalette(bool dark) { return dark ? kDark : kLight; }
+const StaffPalette& staffPalette(bool dark)
+{
+    return dark ? kDark : kLight;
+}
 
 } // namespace corvanta::view

@@ -6,7 +6,9 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QThread>
 
+#include <algorithm>
 #include <cmath>
 
 namespace corvanta::view {
@@ -19,8 +21,7 @@ TabStaff::TabStaff(QWidget* parent) : QWidget(parent), renderer_(*this)
 }
 
 TabStaff::TabStaff(std::span<const song::MeasureData> measures, std::vector<std::string> tuning,
-                   bool darkMode, int measureOffset, BeatClickedFn onBeatClicked,
-                   QWidget* parent)
+                   bool darkMode, int measureOffset, BeatClickedFn onBeatClicked, QWidget* parent)
     : TabStaff(parent)
 {
     Measures = measures;
@@ -37,12 +38,20 @@ QSize TabStaff::MinSize() const
     return QSize(static_cast<int>(std::ceil(s.width)), static_cast<int>(std::ceil(s.height)));
 }
 
-QSize TabStaff::sizeHint() const { return MinSize(); }
+QSize TabStaff::sizeHint() const
+{
+    return MinSize();
+}
 
-QSize TabStaff::minimumSizeHint() const { return MinSize(); }
+QSize TabStaff::minimumSizeHint() const
+{
+    return MinSize();
+}
 
 void TabStaff::Refresh()
 {
+    // Playback threads must hand highlight moves to the UI thread first.
+    Q_ASSERT(QThread::currentThread() == thread());
     const QSize min = MinSize();
     if (min != lastMinSize_) {
         lastMinSize_ = min;
@@ -55,7 +64,9 @@ void TabStaff::Refresh()
 
 BeatHit TabStaff::beatAt(double x, double y) const
 {
-    return view::beatAt(Measures, Tuning.size(), width(), x, y);
+    // Measured against the width the staff is drawn at, so that a widget squeezed below its
+    // minimum width still reports the beat the user sees under the pointer.
+    return view::beatAt(Measures, Tuning.size(), std::max<double>(width(), kMinDrawWidth), x, y);
 }
 
 void TabStaff::Tapped(QPointF pos)
@@ -69,11 +80,20 @@ void TabStaff::Tapped(QPointF pos)
 
 void TabStaff::paintEvent(QPaintEvent* event)
 {
+    if (renderer_.Segments().empty() && !Measures.empty())
+        renderer_.Layout(width());
     QPainter painter(this);
-    const QRect r = event->rect();
-    paintSegments(painter, renderer_.Segments(),
-                  Bounds{static_cast<double>(r.left()), static_cast<double>(r.top()),
-                         static_cast<double>(r.right() + 1), static_cast<double>(r.bottom() + 1)});
+    // Moves of the highlight leave small areas far apart; drawing each one alone keeps the
+    // objects in between from being drawn only to be clipped away.
+    for (const QRect& r : event->region()) {
+        painter.save();
+        painter.setClipRect(r);
+        paintSegments(painter, renderer_.Segments(),
+                      Bounds{static_cast<double>(r.left()), static_cast<double>(r.top()),
+                             static_cast<double>(r.right() + 1),
+                             static_cast<double>(r.bottom() + 1)});
+        painter.restore();
+    }
 }
 
 void TabStaff::resizeEvent(QResizeEvent* event)

@@ -4,6 +4,7 @@
 #include "view/staff_geometry.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace corvanta::view {
 
@@ -12,11 +13,23 @@ namespace {
 // Texts and marks may reach a little outside their system's nominal rows.
 constexpr double kSegmentSlack = 12;
 
+// Room for a measure's objects up front: growing many small lists costs more than building.
+std::size_t estimatedObjects(const song::MeasureData& m)
+{
+    std::size_t notes = 0;
+    for (const auto& b : m.Beats)
+        notes += b.Notes.size();
+    return 16 + 2 * m.Beats.size() + 4 * notes;
+}
+
 } // namespace
 
 TabStaffRenderer::TabStaffRenderer(const TabStaffFields& fields) : fields_(fields) {}
 
-void TabStaffRenderer::Layout(double width) { rebuildAll(width); }
+void TabStaffRenderer::Layout(double width)
+{
+    rebuildAll(width);
+}
 
 StaffSize TabStaffRenderer::MinSize() const
 {
@@ -45,8 +58,13 @@ std::size_t TabStaffRenderer::ObjectCount() const
 
 TabStaffRenderer::Inputs TabStaffRenderer::currentInputs(double width) const
 {
-    return {fields_.Measures.data(), fields_.Measures.size(), fields_.Tuning, fields_.DarkMode,
-            width};
+    std::size_t fingerprint = 0;
+    for (const auto& m : fields_.Measures) {
+        const auto address = reinterpret_cast<std::uintptr_t>(m.Beats.data());
+        fingerprint = (fingerprint ^ address ^ m.Beats.size()) * 1099511628211u;
+    }
+    return {fields_.Measures.data(), fields_.Measures.size(), fingerprint,
+            fields_.Tuning,          fields_.DarkMode,        width};
 }
 
 TabStaffRenderer::Highlights TabStaffRenderer::currentHighlights() const
@@ -63,24 +81,34 @@ std::size_t TabStaffRenderer::segmentOfMeasure(int measure) const
 
 void TabStaffRenderer::rebuildAll(double width)
 {
-    segments_.clear();
     inputs_ = currentInputs(width);
     highlights_ = currentHighlights();
     built_ = true;
-    if (fields_.Measures.empty())
+    if (fields_.Measures.empty()) {
+        segments_.clear();
         return;
+    }
     const StaffBuilder builder(fields_, width);
     const auto& geo = builder.geometry();
+    // The segments keep their storage from the last build: a staff of a whole track holds
+    // megabytes of objects, and handing them back and faulting them in again on every
+    // rebuild costs several times more than drawing them.
+    segments_.resize(static_cast<std::size_t>(geo.numMeasures() + geo.numSystems()));
+    std::size_t k = 0;
+    auto next = [&](int system) -> DrawList& {
+        auto& seg = segments_[k++];
+        seg.top = geo.systemTop(system) - kSegmentSlack;
+        seg.bottom = geo.systemTop(system) + geo.systemHeight() + kSegmentSlack;
+        seg.items.clear();
+        return seg.items;
+    };
     for (int s = 0; s < geo.numSystems(); ++s) {
-        const double top = geo.systemTop(s) - kSegmentSlack;
-        const double bottom = geo.systemTop(s) + geo.systemHeight() + kSegmentSlack;
-        DrawSegment header{top, bottom, {}};
-        builder.addSystemHeader(s, header.items);
-        segments_.push_back(std::move(header));
+        builder.addSystemHeader(s, next(s));
         for (int j = 0; j < geo.measuresIn(s); ++j) {
-            DrawSegment seg{top, bottom, {}};
-            builder.addMeasure(geo.firstMeasureOf(s) + j, seg.items);
-            segments_.push_back(std::move(seg));
+            const int m = geo.firstMeasureOf(s) + j;
+            DrawList& items = next(s);
+            items.reserve(estimatedObjects(fields_.Measures[static_cast<std::size_t>(m)]));
+            builder.addMeasure(m, items);
         }
     }
 }
@@ -103,7 +131,8 @@ std::vector<Bounds> TabStaffRenderer::Refresh(double width)
     }
     const Highlights now = currentHighlights();
     std::vector<int> changed;
-    if (now.activeMeasure != highlights_.activeMeasure || now.activeBeat != highlights_.activeBeat) {
+    if (now.activeMeasure != highlights_.activeMeasure ||
+        now.activeBeat != highlights_.activeBeat) {
         changed.push_back(highlights_.activeMeasure);
         changed.push_back(now.activeMeasure);
     }
@@ -117,12 +146,18 @@ std::vector<Bounds> TabStaffRenderer::Refresh(double width)
     changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
 
     std::vector<Bounds> dirty;
+    const StaffGeometry geo(fields_.Tuning.size(), fields_.Measures.size());
     for (int m : changed) {
         if (m < 0 || m >= static_cast<int>(fields_.Measures.size()))
             continue;
         rebuildMeasure(m, width);
-        const auto& seg = segments_[segmentOfMeasure(m)];
-        dirty.push_back(Bounds{0, seg.top, drawWidth, seg.bottom});
+        // Only the highlight cells and the start marker can differ: they stay inside the
+        // measure, from the marker 8 above the first line to 2 below the last.
+        const int system = geo.systemOf(m);
+        const double x0 = geo.measureLeft(drawWidth, m);
+        const double v = geo.firstLine(system);
+        dirty.push_back(Bounds{x0 - 2, v - 10, x0 + geo.measureWidth(drawWidth, system) + 2,
+                               v + geo.linesSpan() + 4});
     }
     return dirty;
 }

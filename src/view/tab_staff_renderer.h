@@ -53,6 +53,9 @@ private:
     {
         const song::MeasureData* measures = nullptr;
         std::size_t count = 0;
+        // Where each measure's beats live: a list re-pointed at another song whose measures
+        // happen to reuse the old address still differs here.
+        std::size_t beatsFingerprint = 0;
         std::vector<std::string> tuning;
         bool dark = false;
         double width = 0;

@@ -32,8 +32,8 @@ BeatData beatFollowedByMarker(GpVersion version, const WriteBeat& writeBeat, boo
         return {};
     }
     const auto& marker = beats[1];
-    EXPECT_TRUE(marker.Notes.size() == 1 && marker.Notes[0].String == 3
-                && marker.Notes[0].Fret == 7 && marker.Duration == 960)
+    EXPECT_TRUE(marker.Notes.size() == 1 && marker.Notes[0].String == 3 &&
+                marker.Notes[0].Fret == 7 && marker.Duration == 960)
         << "the beat after the one under test is out of step";
     return beats[0];
 }
@@ -158,11 +158,17 @@ TEST(GpBeat, MixTablesAreSkippedByTheirRealSize)
     };
     const Case cases[] = {
         {"GP3, volume and tempo", GpVersion::GP3, false,
-         [](GpWriter& w) { w.u8(0xFF).raw({10, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}).i32(100).raw({1, 2}); }},
+         [](GpWriter& w) {
+             w.u8(0xFF).raw({10, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}).i32(100).raw({1, 2});
+         }},
         {"GP3, nothing given", GpVersion::GP3, false,
-         [](GpWriter& w) { w.u8(0xFF).raw({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}).i32(-1); }},
+         [](GpWriter& w) {
+             w.u8(0xFF).raw({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}).i32(-1);
+         }},
         {"GP4, three values", GpVersion::GP4, false,
-         [](GpWriter& w) { w.u8(25).raw({10, 20, 0xFF, 0xFF, 0xFF, 30}).i32(-1).raw({0, 1, 2}).u8(1); }},
+         [](GpWriter& w) {
+             w.u8(25).raw({10, 20, 0xFF, 0xFF, 0xFF, 30}).i32(-1).raw({0, 1, 2}).u8(1);
+         }},
         {"GP5 5.00, values and tempo", GpVersion::GP5, false,
          [](GpWriter& w) {
              w.u8(0xFF).zeros(16).raw({0xFF, 8, 0xFF, 0xFF, 0xFF, 0xFF}).str("Fast").i32(140);
@@ -238,11 +244,8 @@ TEST(GpBeatEffects, TechniqueCodesBecomeSlapPopAndTap)
 TEST(GpBeatEffects, StrokeSpeedsAreDownThenUpExceptInGp5)
 {
     const std::tuple<GpVersion, int, int, std::int64_t, std::int64_t> cases[] = {
-        {GpVersion::GP3, 3, 0, 3, 0},
-        {GpVersion::GP4, 3, 0, 3, 0},
-        {GpVersion::GP4, 0, 2, 0, 2},
-        {GpVersion::GP5, 0, 3, 3, 0},
-        {GpVersion::GP5, 2, 0, 0, 2},
+        {GpVersion::GP3, 3, 0, 3, 0}, {GpVersion::GP4, 3, 0, 3, 0}, {GpVersion::GP4, 0, 2, 0, 2},
+        {GpVersion::GP5, 0, 3, 3, 0}, {GpVersion::GP5, 2, 0, 0, 2},
     };
     for (const auto& [version, first, second, down, up] : cases) {
         const auto beat = beatFollowedByMarker(version, [&](GpWriter& w) {
@@ -262,8 +265,8 @@ TEST(GpBeatEffects, TremoloBarCurveComesBeforeStrokeAndPickStroke)
         const auto beat = beatFollowedByMarker(version, [](GpWriter& w) {
             w.u8(0x08).u8(0).u8(0x50).u8(0x06);
             w.u8(6).i32(-100).i32(2).i32(0).i32(0).u8(0).i32(60).i32(-100).u8(1); // curve
-            w.u8(4).u8(4);                                                     // stroke
-            w.u8(2);                                                           // pick: down
+            w.u8(4).u8(4);                                                        // stroke
+            w.u8(2);                                                              // pick: down
             w.u8(0).beatEnd();
         });
         EXPECT_TRUE(beat.FadeIn);

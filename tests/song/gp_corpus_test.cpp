@@ -36,8 +36,8 @@ TEST(GpCorpus, EveryBinaryFileAgreesWithTheIndependentReader)
         EXPECT_TRUE(textMatches(song->Title, title)) << song->Title;
         EXPECT_TRUE(textMatches(song->Artist, expected.artist)) << song->Artist;
         EXPECT_TRUE(textMatches(song->Album, expected.album)) << song->Album;
-        const std::int64_t tempo = expected.tempo < 30 || expected.tempo > 500 ? 120
-                                                                                : expected.tempo;
+        const std::int64_t tempo =
+            expected.tempo < 30 || expected.tempo > 500 ? 120 : expected.tempo;
         EXPECT_EQ(song->Tempo, tempo);
     }
 }

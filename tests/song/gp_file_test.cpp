@@ -30,9 +30,15 @@ TEST(GpFile, RejectsDataThatIsNoBinaryScore)
     };
     const Case cases[] = {
         {"empty", {}, "file too small to be a valid GP file"},
-        {"30 bytes of a GP5 version text", bytesOf("\x18" "FICHIER GUITAR PRO v5.00", 30),
+        {"30 bytes of a GP5 version text",
+         bytesOf("\x18"
+                 "FICHIER GUITAR PRO v5.00",
+                 30),
          "file too small to be a valid GP file"},
-        {"unknown text", bytesOf("\x18" "FICHIER GUITAR PRO v6.00", 64),
+        {"unknown text",
+         bytesOf("\x18"
+                 "FICHIER GUITAR PRO v6.00",
+                 64),
          "unsupported GP format (only GP3, GP4, GP5 supported)"},
         {"XML named .gpx", bytesOf("<?xml version=\"1.0\"?><GPIF></GPIF>", 64),
          "unsupported GP format (only GP3, GP4, GP5 supported)"},
@@ -48,8 +54,8 @@ TEST(GpFile, RejectsDataThatIsNoBinaryScore)
 
 TEST(GpFile, HandsGp6AndGp7ContainersOnWithoutReadingThemAsBinary)
 {
-    for (const std::string& magic : {std::string("PK\x03\x04", 4), std::string("BCFZ"),
-                                    std::string("BCFS")}) {
+    for (const std::string& magic :
+         {std::string("PK\x03\x04", 4), std::string("BCFZ"), std::string("BCFS")}) {
         const auto result = parseGPFile(bytesOf(magic, 4));
         ASSERT_FALSE(result.ok()) << magic;
         EXPECT_NE(result.error().text(), "file too small to be a valid GP file");
@@ -180,9 +186,8 @@ TEST(GpFile, StringCountOutsideOneToSevenGivesSixStrings)
         w.songBlock({}).plainHeader().track("Bass", count, tuning).voice(0);
         const Song song = parseOk(w.bytes());
         const auto& t = song.Tracks.at(0);
-        EXPECT_EQ(t.TuningMIDI,
-                  std::vector<std::int64_t>(tuning.begin(),
-                                            tuning.begin() + static_cast<long>(strings)))
+        EXPECT_EQ(t.TuningMIDI, std::vector<std::int64_t>(
+                                    tuning.begin(), tuning.begin() + static_cast<long>(strings)))
             << count;
         ASSERT_EQ(t.Tuning.size(), strings);
         EXPECT_EQ(t.Tuning.front(), "E4");

@@ -28,8 +28,8 @@ std::vector<MeasureData> measuresAfter(GpVersion version, int count, WriteHeader
     const auto& measures = song.Tracks[0].Measures;
     for (std::size_t i = 0; i < measures.size(); ++i) {
         const auto& beats = measures[i].Beats;
-        EXPECT_TRUE(beats.size() == 1 && beats[0].Notes.size() == 1
-                    && beats[0].Notes[0].Fret == static_cast<std::int64_t>(i) + 1)
+        EXPECT_TRUE(beats.size() == 1 && beats[0].Notes.size() == 1 &&
+                    beats[0].Notes[0].Fret == static_cast<std::int64_t>(i) + 1)
             << "measure " << i + 1 << " is out of step";
     }
     return measures;
@@ -53,8 +53,8 @@ TEST(GpMeasureHeader, Gp5StoresBeamsThenAnEndingSetThatIsAlwaysPresent)
         // Time signature, ending, marker and key: numerator, marker, key, beams, ending set.
         w.u8(0x71).u8(3).str("Verse").raw({0, 0, 0, 0}).raw({2, 0}).raw({2, 2, 2, 0});
         w.u8(0x04).u8(0).u8(0); // ending set 4 (ending 3), triplet feel, padding
-        // No ending flag: the ending byte is still there, and 0.
-        w.u8(0x02).u8(8).raw({2, 2, 2, 2}).u8(0).u8(0).u8(0);
+        // No ending flag: the ending byte is still there, and does not count.
+        w.u8(0x02).u8(8).raw({2, 2, 2, 2}).u8(0x02).u8(0).u8(0);
     });
     ASSERT_EQ(measures.size(), 2u);
     EXPECT_EQ(measures[0].Numerator, 3);
@@ -84,9 +84,11 @@ TEST(GpMeasureHeader, DoubleBarCarriesNoData)
 TEST(GpMeasureHeader, RepeatCloseIsTheNumberOfPlaysInEveryVersion)
 {
     // GP3/GP4 store the number of repeats, GP5 the number of plays.
-    const std::tuple<GpVersion, int, std::int64_t> cases[] = {
-        {GpVersion::GP3, 1, 2}, {GpVersion::GP4, 3, 4}, {GpVersion::GP4, 0, 1},
-        {GpVersion::GP5, 2, 2}, {GpVersion::GP5, 4, 4}};
+    const std::tuple<GpVersion, int, std::int64_t> cases[] = {{GpVersion::GP3, 1, 2},
+                                                              {GpVersion::GP4, 3, 4},
+                                                              {GpVersion::GP4, 0, 1},
+                                                              {GpVersion::GP5, 2, 2},
+                                                              {GpVersion::GP5, 4, 4}};
     for (const auto& [version, stored, plays] : cases) {
         const auto measures = measuresAfter(version, 2, [stored](GpWriter& w) {
             w.u8(0x04).headerEnd();
@@ -104,12 +106,12 @@ TEST(GpMeasureHeader, Gp3AndGp4EndingNumbersBecomeTheEndingsNotYetTaken)
 {
     for (auto version : {GpVersion::GP3, GpVersion::GP4}) {
         const auto measures = measuresAfter(version, 7, [](GpWriter& w) {
-            w.u8(0x04);           // repeat start
+            w.u8(0x04);             // repeat start
             w.u8(0x18).u8(0).u8(1); // repeat end, ending 1
-            w.u8(0x10).u8(2);     // ending 2
-            w.u8(0x04);           // a new repeat start frees the endings
-            w.u8(0x10).u8(2);     // endings 1 and 2
-            w.u8(0x10).u8(5);     // endings 3 to 5
+            w.u8(0x10).u8(2);       // ending 2
+            w.u8(0x04);             // a new repeat start frees the endings
+            w.u8(0x10).u8(2);       // endings 1 and 2
+            w.u8(0x10).u8(5);       // endings 3 to 5
             w.u8(0x00);
         });
         std::vector<std::int64_t> endings;
@@ -122,8 +124,8 @@ TEST(GpMeasureHeader, Gp3AndGp4EndingNumbersBecomeTheEndingsNotYetTaken)
 TEST(GpMeasureHeader, KeyNamesCountSharpsAndFlats)
 {
     const std::tuple<int, int, const char*> cases[] = {
-        {0, 0, "C major"},  {0, 1, "C minor"},  {2, 0, "D major"},   {6, 0, "F# major"},
-        {7, 0, "C# major"}, {-1, 0, "F major"}, {-2, 0, "Bb major"}, {-3, 1, "Eb minor"},
+        {0, 0, "C major"},   {0, 1, "C minor"},  {2, 0, "D major"},   {6, 0, "F# major"},
+        {7, 0, "C# major"},  {-1, 0, "F major"}, {-2, 0, "Bb major"}, {-3, 1, "Eb minor"},
         {-7, 0, "Cb major"}, {-8, 0, "F major"}, {14, 0, "F major"}};
     for (const auto& [key, mode, name] : cases)
         EXPECT_EQ(gp::keySignatureName(key, mode), name) << key << " " << mode;

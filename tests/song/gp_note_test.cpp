@@ -19,8 +19,8 @@ constexpr GpVersion kAllVersions[] = {GpVersion::GP3, GpVersion::GP4, GpVersion:
 // string 4 at fret 11 whose correct reading shows that the first record was read in step.
 NoteData noteFollowedByMarker(GpVersion version, const WriteNote& writeNote)
 {
-    const auto beats = testing::firstMeasureBeats(parseOk(testing::oneMeasureSong(
-        version, [&](GpWriter& w) {
+    const auto beats =
+        testing::firstMeasureBeats(parseOk(testing::oneMeasureSong(version, [&](GpWriter& w) {
             w.voice(1).u8(0).u8(0).u8(0x28);
             writeNote(w);
             w.note(0x20, 1, 11).beatEnd();
@@ -130,8 +130,8 @@ TEST(GpNote, TiedNoteContinuesTheFretOfTheNoteItTies)
             EXPECT_EQ(notes.size(), 1u);
             return notes.at(0).Fret;
         };
-        for (auto [track, measure, beat] : {std::tuple{0, 0, 1}, {0, 0, 2}, {1, 0, 0}, {0, 1, 0},
-                                            {0, 1, 2}})
+        for (auto [track, measure, beat] :
+             {std::tuple{0, 0, 1}, {0, 0, 2}, {1, 0, 0}, {0, 1, 0}, {0, 1, 2}})
             EXPECT_TRUE(
                 song.Tracks[track].Measures[measure].Beats.at(beat).Notes.at(0).TieDestination);
         EXPECT_EQ(fretOf(0, 0, 1), 5);
@@ -147,9 +147,9 @@ TEST(GpNoteEffects, Gp3EffectsInTheirOwnLayout)
 {
     const auto note = noteFollowedByMarker(GpVersion::GP3, [](GpWriter& w) {
         writeNoteHead(w, 0x28, 1, 3);
-        w.u8(0x1F);                                            // all five effects
+        w.u8(0x1F);                                                       // all five effects
         w.u8(1).i32(50).i32(2).i32(0).i32(0).u8(0).i32(60).i32(50).u8(0); // bend
-        w.raw({5, 6, 1, 3});                                   // grace: fret, dynamic, -, duration
+        w.raw({5, 6, 1, 3}); // grace: fret, dynamic, -, duration
     });
     EXPECT_TRUE(note.HammerOn);
     EXPECT_EQ(note.SlideType, 1);
@@ -169,12 +169,12 @@ TEST(GpNoteEffects, Gp4AndGp5EffectsInFileOrder)
             writeNoteHead(w, 0x28, 1, 3);
             w.u8(0x1B).u8(0x77); // bend, hammer, let ring, grace; all but the slide
             w.u8(2).i32(100).i32(1).i32(30).i32(100).u8(2); // bend
-            w.raw({7, 5, 2, 1});                      // grace
+            w.raw({7, 5, 2, 1});                            // grace
             if (w.isGP5())
-                w.u8(0x02);                           // grace flags
-            w.u8(3);                                  // tremolo picking: thirty-seconds
-            w.u8(1);                                  // harmonic: natural
-            w.u8(8).u8(2);                            // trill
+                w.u8(0x02); // grace flags
+            w.u8(3);        // tremolo picking: thirty-seconds
+            w.u8(1);        // harmonic: natural
+            w.u8(8).u8(2);  // trill
         });
         EXPECT_TRUE(note.HammerOn);
         EXPECT_TRUE(note.LetRing);

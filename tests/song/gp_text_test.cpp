@@ -12,13 +12,13 @@ TEST(GpText, CleansAndDecodesStoredText)
         {"  Intro \t", "Intro"},
         {std::string("Ri\0ff\0\0", 7), "Riff"},
         {"", ""},
-        {"Percusi\xF3n", "Percusi\xC3\xB3n"},       // Windows-1252
-        {"Percusi\xC3\xB3n", "Percusi\xC3\xB3n"},   // already UTF-8
+        {"Percusi\xF3n", "Percusi\xC3\xB3n"},           // Windows-1252
+        {"Percusi\xC3\xB3n", "Percusi\xC3\xB3n"},       // already UTF-8
         {"\x80 5 \x99", "\xE2\x82\xAC 5 \xE2\x84\xA2"}, // euro, trade mark
         {"dotted\xB4", "dotted\xC2\xB4"},
-        {"\x81", "\xC2\x81"},                       // undefined in the code page: kept
-        {"\xC3\xA9 \xE9", "\xC3\x83\xC2\xA9 \xC3\xA9"}, // one bad byte: all of it is 1252
-        {"\xC0\xAF", "\xC3\x80\xC2\xAF"},           // overlong form is not UTF-8
+        {"\x81", "\xC2\x81"},                             // undefined in the code page: kept
+        {"\xC3\xA9 \xE9", "\xC3\x83\xC2\xA9 \xC3\xA9"},   // one bad byte: all of it is 1252
+        {"\xC0\xAF", "\xC3\x80\xC2\xAF"},                 // overlong form is not UTF-8
         {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC"}, // nor is a surrogate
     };
     for (const auto& [raw, clean] : cases)

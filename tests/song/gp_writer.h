@@ -26,12 +26,36 @@ struct SongBlock
     std::int32_t measures_ = 1;
     std::int32_t tracks_ = 1;
 
-    SongBlock& title(std::string t) { title_ = std::move(t); return *this; }
-    SongBlock& artist(std::string a) { artist_ = std::move(a); return *this; }
-    SongBlock& tempo(std::int32_t t) { tempo_ = t; return *this; }
-    SongBlock& notice(std::vector<std::string> n) { notice_ = std::move(n); return *this; }
-    SongBlock& measures(std::int32_t m) { measures_ = m; return *this; }
-    SongBlock& tracks(std::int32_t t) { tracks_ = t; return *this; }
+    SongBlock& title(std::string t)
+    {
+        title_ = std::move(t);
+        return *this;
+    }
+    SongBlock& artist(std::string a)
+    {
+        artist_ = std::move(a);
+        return *this;
+    }
+    SongBlock& tempo(std::int32_t t)
+    {
+        tempo_ = t;
+        return *this;
+    }
+    SongBlock& notice(std::vector<std::string> n)
+    {
+        notice_ = std::move(n);
+        return *this;
+    }
+    SongBlock& measures(std::int32_t m)
+    {
+        measures_ = m;
+        return *this;
+    }
+    SongBlock& tracks(std::int32_t t)
+    {
+        tracks_ = t;
+        return *this;
+    }
 };
 
 class GpWriter
@@ -92,8 +116,8 @@ public:
 
     GpWriter& versionText()
     {
-        std::string v = isGP3()   ? "FICHIER GUITAR PRO v3.00"
-                        : !isGP5() ? "FICHIER GUITAR PRO v4.06"
+        std::string v = isGP3()      ? "FICHIER GUITAR PRO v3.00"
+                        : !isGP5()   ? "FICHIER GUITAR PRO v4.06"
                         : layout510_ ? "FICHIER GUITAR PRO v5.10"
                                      : "FICHIER GUITAR PRO v5.00";
         return padded(v, 30);

@@ -49,8 +49,8 @@ protected:
     CliRun run(const std::string& args)
     {
         const auto errPath = dir_ / "stderr.txt";
-        const std::string cmd = std::string(CORVANTA_CLI) + " info " + args + " 2>" +
-                                errPath.string();
+        const std::string cmd =
+            std::string(CORVANTA_CLI) + " info " + args + " 2>" + errPath.string();
         CliRun r;
         std::FILE* p = ::popen(cmd.c_str(), "r");
         if (!p) {

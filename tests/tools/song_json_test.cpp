@@ -44,28 +44,42 @@ song::Song richSong()
 TEST(SongJson, EveryFieldUnderItsModelNameInModelOrder)
 {
     const auto j = songToJson(richSong());
-    EXPECT_EQ(keysOf(j), (std::vector<std::string>{"Title", "Subtitle", "Artist", "Album",
-                                                    "Tempo", "TempoText", "TimeSignature",
-                                                    "KeySignature", "Tracks"}));
+    EXPECT_EQ(keysOf(j),
+              (std::vector<std::string>{"Title", "Subtitle", "Artist", "Album", "Tempo",
+                                        "TempoText", "TimeSignature", "KeySignature", "Tracks"}));
     const auto& track = j["Tracks"][0];
     EXPECT_EQ(keysOf(track),
               (std::vector<std::string>{"Name", "Tuning", "TuningMIDI", "Measures"}));
     const auto& measure = track["Measures"][0];
-    EXPECT_EQ(keysOf(measure),
-              (std::vector<std::string>{"Number", "Numerator", "Denominator", "Chord",
-                                        "Direction", "RepeatOpen", "RepeatClose",
-                                        "RepeatAlternative", "Beats"}));
+    EXPECT_EQ(keysOf(measure), (std::vector<std::string>{
+                                   "Number", "Numerator", "Denominator", "Chord", "Direction",
+                                   "RepeatOpen", "RepeatClose", "RepeatAlternative", "Beats"}));
     const auto& beat = measure["Beats"][0];
-    EXPECT_EQ(keysOf(beat), (std::vector<std::string>{"Notes", "Duration", "TremoloBar",
-                                                       "StrokeDown", "StrokeUp", "FadeIn", "Slap",
-                                                       "PickStroke"}));
+    EXPECT_EQ(keysOf(beat),
+              (std::vector<std::string>{"Notes", "Duration", "TremoloBar", "StrokeDown", "StrokeUp",
+                                        "FadeIn", "Slap", "PickStroke"}));
     const auto& note = beat["Notes"][0];
-    EXPECT_EQ(keysOf(note),
-              (std::vector<std::string>{
-                  "String", "Fret", "SlideType", "HammerOn", "PullOff", "Bend", "Vibrato",
-                  "Harmonic", "PalmMute", "LetRing", "Staccato", "Trill", "TremoloPick",
-                  "GraceNote", "Tapping", "DeadNote", "GhostNote", "TieOrigin", "TieDestination",
-                  "AccentuatedNote", "HeavyAccentuatedNote"}));
+    EXPECT_EQ(keysOf(note), (std::vector<std::string>{"String",
+                                                      "Fret",
+                                                      "SlideType",
+                                                      "HammerOn",
+                                                      "PullOff",
+                                                      "Bend",
+                                                      "Vibrato",
+                                                      "Harmonic",
+                                                      "PalmMute",
+                                                      "LetRing",
+                                                      "Staccato",
+                                                      "Trill",
+                                                      "TremoloPick",
+                                                      "GraceNote",
+                                                      "Tapping",
+                                                      "DeadNote",
+                                                      "GhostNote",
+                                                      "TieOrigin",
+                                                      "TieDestination",
+                                                      "AccentuatedNote",
+                                                      "HeavyAccentuatedNote"}));
 
     EXPECT_EQ(note["Bend"].dump(),
               R"({"Type":1,"Value":50,"Points":[{"Position":0,"Value":0,"Vibrato":0},)"

@@ -14,20 +14,17 @@ class ByteReader
 {
 public:
     explicit ByteReader(std::span<const std::uint8_t> data, std::size_t position = 0) noexcept
-        : data_(data), pos_(position < data.size() ? position : data.size())
+        : begin_(data.data()),
+          cur_(data.data() + (position < data.size() ? position : data.size())),
+          end_(data.data() + data.size())
     {
     }
 
-    std::size_t position() const noexcept { return pos_; }
-    std::size_t remaining() const noexcept { return data_.size() - pos_; }
-    bool atEnd() const noexcept { return pos_ == data_.size(); }
+    std::size_t position() const noexcept { return static_cast<std::size_t>(cur_ - begin_); }
+    std::size_t remaining() const noexcept { return static_cast<std::size_t>(end_ - cur_); }
+    bool atEnd() const noexcept { return cur_ == end_; }
 
-    std::uint8_t byte() noexcept
-    {
-        if (pos_ >= data_.size())
-            return 0;
-        return data_[pos_++];
-    }
+    std::uint8_t byte() noexcept { return cur_ < end_ ? *cur_++ : 0; }
 
     std::int8_t signedByte() noexcept { return static_cast<std::int8_t>(byte()); }
 
@@ -35,37 +32,37 @@ public:
     {
         if (remaining() < 4)
             return 0;
-        const std::uint8_t* p = data_.data() + pos_;
-        pos_ += 4;
-        const std::uint32_t u = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8
-                                | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+        const std::uint32_t u = std::uint32_t(cur_[0]) | std::uint32_t(cur_[1]) << 8 |
+                                std::uint32_t(cur_[2]) << 16 | std::uint32_t(cur_[3]) << 24;
+        cur_ += 4;
         return static_cast<std::int32_t>(u);
     }
 
-    void skip(std::size_t n) noexcept { pos_ += n < remaining() ? n : remaining(); }
+    void skip(std::size_t n) noexcept { cur_ += n < remaining() ? n : remaining(); }
 
     // A skipped integer moves only when a whole integer remains, like a read would.
     void skipInteger() noexcept
     {
         if (remaining() >= 4)
-            pos_ += 4;
+            cur_ += 4;
     }
 
     // The next n bytes, or an empty view (and the cursor at the end) when fewer remain.
     std::string_view field(std::size_t n) noexcept
     {
         if (remaining() < n) {
-            pos_ = data_.size();
+            cur_ = end_;
             return {};
         }
-        std::string_view v(reinterpret_cast<const char*>(data_.data() + pos_), n);
-        pos_ += n;
+        std::string_view v(reinterpret_cast<const char*>(cur_), n);
+        cur_ += n;
         return v;
     }
 
 private:
-    std::span<const std::uint8_t> data_;
-    std::size_t pos_;
+    const std::uint8_t* begin_;
+    const std::uint8_t* cur_;
+    const std::uint8_t* end_;
 };
 
 } // namespace corvanta::song::gp

@@ -3,6 +3,7 @@
 #include "song/gp/text.h"
 
 #include <algorithm>
+#include <bit>
 #include <string_view>
 #include <utility>
 
@@ -88,6 +89,18 @@ std::int64_t tupletDivisor(std::int32_t tuplet)
     default:
         return 0;
     }
+}
+
+// Number of notes a beat's string bits announce (bits 0x40 to 0x01).
+std::size_t noteCount(std::uint8_t stringBits)
+{
+    static constexpr auto kCounts = [] {
+        std::array<std::uint8_t, 128> counts{};
+        for (std::size_t i = 0; i < counts.size(); ++i)
+            counts[i] = static_cast<std::uint8_t>(std::popcount(i));
+        return counts;
+    }();
+    return kCounts[stringBits & 0x7F];
 }
 
 std::int64_t baseDuration(std::int8_t code)
@@ -184,16 +197,16 @@ Song GpReader::parseGPSong()
 
     const std::int64_t measureCount = in_.integer();
     const std::int64_t trackCount = in_.integer();
-    if (measureCount < 1 || measureCount > kMaxMeasures || trackCount < 1
-        || trackCount > kMaxTracks)
+    if (measureCount < 1 || measureCount > kMaxMeasures || trackCount < 1 ||
+        trackCount > kMaxTracks)
         return song;
 
     const auto headers = parseMeasureHeaders(measureCount);
     song.Tracks = parseTracks(trackCount);
     parseMeasures(headers, song.Tracks);
 
-    song.TimeSignature = std::to_string(headers.front().numerator) + "/"
-                         + std::to_string(headers.front().denominator);
+    song.TimeSignature = std::to_string(headers.front().numerator) + "/" +
+                         std::to_string(headers.front().denominator);
     for (const auto& h : headers) {
         if (!h.keySig.empty()) {
             song.KeySignature = h.keySig;
@@ -257,8 +270,8 @@ std::int64_t GpReader::parseTempoAndKey()
     std::int64_t tempo = in_.integer();
     if (isGP5()) {
         if (format_.layout510)
-            in_.skip(1); // hide tempo
-        in_.skip(1);     // key
+            in_.skip(1);   // hide tempo
+        in_.skip(1);       // key
         in_.skipInteger(); // octave
     } else {
         in_.skipInteger(); // key
@@ -319,8 +332,11 @@ GpReader::MeasureHeader GpReader::parseMeasureHeader(const MeasureHeader* previo
     if (isGP5()) {
         if (flags & (kHeaderNumerator | kHeaderDenominator))
             in_.skip(kBeamGroupsSize);
-        // GP5 always stores the ending byte, already a set of endings; 0 when there is none.
-        h.repeatAlternative = in_.byte();
+        // GP5 always stores the ending byte, already a set of endings; it counts only when the
+        // header announces an ending.
+        const std::uint8_t endings = in_.byte();
+        if (flags & kHeaderEnding)
+            h.repeatAlternative = endings;
         in_.skip(1); // triplet feel
         in_.skip(1); // padding
     }
@@ -391,7 +407,7 @@ void GpReader::parseMeasures(const std::vector<MeasureHeader>& headers, std::vec
     for (std::size_t i = 0; i < headers.size(); ++i) {
         const MeasureHeader& h = headers[i];
         for (std::size_t j = 0; j < tracks.size(); ++j) {
-            MeasureData m;
+            MeasureData& m = tracks[j].Measures.emplace_back();
             m.Number = static_cast<std::int64_t>(i) + 1;
             m.Numerator = h.numerator;
             m.Denominator = h.denominator;
@@ -407,7 +423,6 @@ void GpReader::parseMeasures(const std::vector<MeasureHeader>& headers, std::vec
                 secondVoice.clear();
                 parseVoice(secondVoice, secondVoiceFrets);
             }
-            tracks[j].Measures.push_back(std::move(m));
         }
     }
 }
@@ -419,12 +434,11 @@ void GpReader::parseVoice(std::vector<BeatData>& beats, StringFrets& frets)
         return;
     beats.reserve(static_cast<std::size_t>(count));
     for (std::int64_t i = 0; i < count; ++i)
-        beats.push_back(parseBeat(frets));
+        parseBeat(beats.emplace_back(), frets);
 }
 
-BeatData GpReader::parseBeat(StringFrets& frets)
+void GpReader::parseBeat(BeatData& beat, StringFrets& frets)
 {
-    BeatData beat;
     const std::uint8_t flags = in_.byte();
     const bool rest = (flags & kBeatStatus) && in_.byte() == kStatusRest;
     beat.Duration = parseDuration(flags);
@@ -437,16 +451,20 @@ BeatData GpReader::parseBeat(StringFrets& frets)
     if (flags & kBeatMixTable)
         skipMixTable();
 
-    const std::uint8_t stringBits = in_.byte();
-    // A rest keeps no notes, but any note records it has are read to stay in step.
-    StringFrets restFrets{};
+    const std::uint8_t stringBits = in_.byte() & 0x7F;
+    if (!rest && stringBits)
+        beat.Notes.reserve(noteCount(stringBits));
     for (std::int64_t s = 1; s <= kMaxStrings; ++s) {
         if (!(stringBits & (1u << (7 - s))))
             continue;
-        if (rest)
-            parseNote(s, restFrets);
-        else
-            beat.Notes.push_back(parseNote(s, frets));
+        if (rest) {
+            // A rest keeps no notes, but any note records it has are read to stay in step.
+            NoteData ignored;
+            StringFrets restFrets{};
+            parseNote(ignored, s, restFrets);
+        } else {
+            parseNote(beat.Notes.emplace_back(), s, frets);
+        }
     }
     if (isGP5()) {
         in_.skip(1);
@@ -454,7 +472,6 @@ BeatData GpReader::parseBeat(StringFrets& frets)
         if (in_.byte() & 0x08)
             in_.skip(1);
     }
-    return beat;
 }
 
 std::int64_t GpReader::parseDuration(std::uint8_t beatFlags)
@@ -566,9 +583,8 @@ void GpReader::skipMixTable()
 
 // --- Notes -----------------------------------------------------------------------------------
 
-NoteData GpReader::parseNote(std::int64_t string, StringFrets& frets)
+void GpReader::parseNote(NoteData& note, std::int64_t string, StringFrets& frets)
 {
-    NoteData note;
     note.String = string;
     const std::uint8_t flags = in_.byte();
     if (!isGP3())
@@ -604,7 +620,6 @@ NoteData GpReader::parseNote(std::int64_t string, StringFrets& frets)
     if (note.TieDestination)
         note.Fret = frets[slot];
     frets[slot] = note.Fret;
-    return note;
 }
 
 void GpReader::parseNoteEffects(NoteData& note)

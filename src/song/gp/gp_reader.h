@@ -83,12 +83,12 @@ private:
     // Measures, beats and notes.
     void parseMeasures(const std::vector<MeasureHeader>& headers, std::vector<Track>& tracks);
     void parseVoice(std::vector<BeatData>& beats, StringFrets& frets);
-    BeatData parseBeat(StringFrets& frets);
+    void parseBeat(BeatData& beat, StringFrets& frets);
     std::int64_t parseDuration(std::uint8_t beatFlags);
     void skipChord();
     void parseBeatEffects(BeatData& beat);
     void skipMixTable();
-    NoteData parseNote(std::int64_t string, StringFrets& frets);
+    void parseNote(NoteData& note, std::int64_t string, StringFrets& frets);
     void parseNoteEffects(NoteData& note);
     void parseNoteEffectsGP3(NoteData& note);
     GraceNoteData parseGraceNote();

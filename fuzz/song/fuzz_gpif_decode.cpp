@@ -1,0 +1,16 @@
+// libFuzzer harness: arbitrary text as a GPIF document, decoded and mapped into a song.
+#include "song/gpif/gpif_document.h"
+#include "song/gpif/gpif_song_builder.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    using namespace corvanta::song::gpif;
+    auto doc = decodeGpif(std::string(reinterpret_cast<const char*>(data), size));
+    if (doc.ok())
+        (void)buildSong(*doc.value());
+    return 0;
+}

@@ -1,0 +1,458 @@
+#include "song/gpif/gpif_song_builder.h"
+
+#include "song/gpif/gpif_beat_table.h"
+#include "song/gpif/gpif_chord_catalog.h"
+#include "song/gpif/gpif_document.h"
+#include "song/gpif/gpif_note_table.h"
+#include "song/gpif/gpif_text.h"
+#include "song/gpif/gpif_values.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+
+namespace corvanta::song::gpif {
+namespace {
+
+// What every track's measure i shares.
+struct MasterBarInfo
+{
+    std::string direction;
+    std::string timeSig;
+    std::string keySig;
+    bool repeatOpen = false;
+    std::int64_t repeatClose = 0;
+    std::int64_t repeatAlternative = 0;
+    std::int64_t numerator = 0;
+    std::int64_t denominator = 0;
+    std::vector<std::string_view> bars;
+};
+
+// Everything a track needs besides the document-wide tables.
+struct TrackShape
+{
+    Track track;
+    std::size_t firstBar = 0;
+    ChordCatalog chords;
+};
+
+struct Tables
+{
+    std::unordered_map<std::string_view, std::string_view> voices;
+    std::unordered_map<std::string_view, std::string_view> bars;
+    NoteTable notes;
+    BeatTable beats;
+};
+
+std::string directionOf(pugi::xml_node directions)
+{
+    std::string direction;
+    for (pugi::xml_node child : directions.children()) {
+        if (child.type() != pugi::node_element)
+            continue;
+        // Files name the direction in the text of "Target" and "Jump"; an element named after
+        // the direction itself is accepted as well.
+        const std::string_view word = trim(textOf(child));
+        std::string_view name = child.name();
+        if (const auto colon = name.find(':'); colon != std::string_view::npos)
+            name.remove_prefix(colon + 1);
+        if (const auto text = directionText(word); !text.empty())
+            direction = text;
+        else if (!word.empty())
+            direction = word;
+        else if (const auto byName = directionText(name); !byName.empty())
+            direction = byName;
+        else if (!name.empty())
+            direction = name;
+    }
+    return direction;
+}
+
+MasterBarInfo masterBarInfo(const GpifMasterBar& mb)
+{
+    MasterBarInfo info;
+    info.timeSig = mb.Time;
+    info.direction = directionOf(mb.Directions);
+    info.keySig =
+        gp6KeyName(trim(mb.Key.AccidentalCount), trim(mb.Key.TransposeAs), trim(mb.Key.Mode));
+    info.repeatOpen = trim(mb.Repeat.Start) == "true";
+    if (trim(mb.Repeat.End) == "true") {
+        const auto count = parseTrimmedInt(mb.Repeat.Count);
+        info.repeatClose = count && *count >= 1 ? *count : 2;
+    }
+    info.repeatAlternative = alternateEndingBits(mb.AlternateEndings);
+    const std::string_view time = mb.Time;
+    if (const auto slash = time.find('/'); slash != std::string_view::npos) {
+        info.numerator = parseInt(time.substr(0, slash)).value_or(0);
+        info.denominator = parseInt(time.substr(slash + 1)).value_or(0);
+    }
+    info.bars = words(mb.Bars);
+    return info;
+}
+
+// The opening tempo: the first readable tempo automation of the first bar. The label is the
+// first non-empty label of any tempo automation.
+void applyTempo(const GpifDocument& doc, Song& song)
+{
+    song.Tempo = 120;
+    bool tempoSet = false;
+    for (const GpifAutomation& a : doc.Automation) {
+        if (trim(a.Type) != "Tempo")
+            continue;
+        if (const auto text = trim(a.Text); !text.empty() && song.TempoText.empty())
+            song.TempoText = text;
+        if (tempoSet || parseTrimmedInt(a.Bar).value_or(0) != 0)
+            continue;
+        if (const auto bpm = truncateDecimal(parseDecimal(firstWord(trim(a.Value))))) {
+            song.Tempo = *bpm;
+            tempoSet = true;
+        }
+    }
+}
+
+// The tuning lives in the first staff's properties (GP7 and later) or, for tracks without
+// staves (GP6), in the track's own properties.
+std::string_view tuningPitches(pugi::xml_node track)
+{
+    const pugi::xml_node staff = track.child("Staves").child("Staff");
+    const pugi::xml_node props = staff ? staff.child("Properties") : track.child("Properties");
+    std::string_view pitches;
+    for (pugi::xml_node p : props.children("Property")) {
+        if (std::string_view(p.attribute("name").value()) == "Tuning")
+            pitches = childText(p, "Pitches");
+    }
+    return pitches;
+}
+
+bool isPercussion(pugi::xml_node track)
+{
+    return std::string_view(track.child("GeneralMidi").attribute("table").value()) == "Percussion";
+}
+
+void setTuning(Track& track, std::vector<std::int64_t> midi)
+{
+    track.TuningMIDI = std::move(midi);
+    track.Tuning.clear();
+    for (auto m : track.TuningMIDI)
+        track.Tuning.push_back(getNoteName(m));
+}
+
+void applyTuning(pugi::xml_node node, Track& track)
+{
+    const auto pitches = words(tuningPitches(node));
+    if (!pitches.empty()) {
+        std::vector<std::int64_t> midi;
+        for (auto it = pitches.rbegin(); it != pitches.rend(); ++it)
+            midi.push_back(parseInt(*it).value_or(0));
+        setTuning(track, std::move(midi));
+    } else if (isPercussion(node)) {
+        // Drum notes are placed so that the fret is the General MIDI number, as in other formats.
+        setTuning(track, std::vector<std::int64_t>(6, 0));
+    } else {
+        setTuning(track, standardTuningMIDI());
+    }
+}
+
+std::size_t staffCount(pugi::xml_node track)
+{
+    std::size_t n = 0;
+    for ([[maybe_unused]] pugi::xml_node s : track.child("Staves").children("Staff"))
+        ++n;
+    return n == 0 ? 1 : n;
+}
+
+Tables buildTables(const GpifDocument& doc)
+{
+    Tables t;
+    for (const GpifVoice& v : doc.Voices) {
+        if (!v.Beats.empty())
+            t.voices.insert_or_assign(trim(v.ID), v.Beats);
+    }
+    for (const GpifBar& b : doc.Bars)
+        t.bars.insert_or_assign(trim(b.ID), b.Voices);
+    t.notes = buildNoteTable(doc.Notes);
+    t.beats = buildBeatTable(doc.Beats, buildRhythmTable(doc.Rhythms));
+    return t;
+}
+
+std::int64_t saturatingSub(std::int64_t a, std::int64_t b)
+{
+    std::int64_t r = 0;
+    if (__builtin_sub_overflow(a, b, &r))
+        return b > 0 ? std::numeric_limits<std::int64_t>::min()
+                     : std::numeric_limits<std::int64_t>::max();
+    return r;
+}
+
+std::int64_t saturatingAdd(std::int64_t a, std::int64_t b)
+{
+    std::int64_t r = 0;
+    if (__builtin_add_overflow(a, b, &r))
+        return b > 0 ? std::numeric_limits<std::int64_t>::max()
+                     : std::numeric_limits<std::int64_t>::min();
+    return r;
+}
+
+std::uint64_t distance(std::int64_t a, std::int64_t b)
+{
+    return a >= b ? static_cast<std::uint64_t>(a) - static_cast<std::uint64_t>(b)
+                  : static_cast<std::uint64_t>(b) - static_cast<std::uint64_t>(a);
+}
+
+// Puts a note written by pitch on the string where it needs the smallest fret that is not
+// negative, among the strings the beat leaves free; when none reaches, the closest one.
+void placeByPitch(std::int64_t pitch, const Track& track, std::vector<bool>& used, NoteData& n)
+{
+    const auto& tuning = track.TuningMIDI;
+    const bool anyFree = std::find(used.begin() + 1, used.end(), false) != used.end();
+    std::size_t best = 0;
+    bool bestReaches = false;
+    std::uint64_t bestDistance = 0;
+    for (std::size_t s = 1; s <= tuning.size(); ++s) {
+        if (anyFree && used[s])
+            continue;
+        const bool reaches = pitch >= tuning[s - 1];
+        const std::uint64_t d = distance(pitch, tuning[s - 1]);
+        if (best == 0 || (reaches && !bestReaches) ||
+            (reaches == bestReaches && d < bestDistance)) {
+            best = s;
+            bestReaches = reaches;
+            bestDistance = d;
+        }
+    }
+    if (best == 0)
+        return;
+    used[best] = true;
+    n.String = static_cast<std::int64_t>(best);
+    n.Fret = saturatingSub(pitch, tuning[best - 1]);
+}
+
+// The sounding pitch of a placed note, to turn a trill's pitch into a fret.
+std::optional<std::int64_t> notePitch(const NoteEntry& e, const NoteData& n, const Track& track)
+{
+    if (e.Midi)
+        return e.Midi;
+    if (e.Pitch)
+        return e.Pitch;
+    if (n.String >= 1 && static_cast<std::size_t>(n.String) <= track.TuningMIDI.size())
+        return saturatingAdd(track.TuningMIDI[static_cast<std::size_t>(n.String - 1)], n.Fret);
+    return std::nullopt;
+}
+
+class TrackAssembler
+{
+public:
+    TrackAssembler(const Tables& tables, TrackShape& shape)
+        : tables_(tables), shape_(shape),
+          strings_(static_cast<std::int64_t>(shape.track.TuningMIDI.size()))
+    {
+    }
+
+    MeasureData measure(std::size_t index, const MasterBarInfo& info)
+    {
+        MeasureData m;
+        m.Number = static_cast<std::int64_t>(index) + 1;
+        m.Numerator = info.numerator;
+        m.Denominator = info.denominator;
+        m.Direction = info.direction;
+        m.RepeatOpen = info.repeatOpen;
+        m.RepeatClose = info.repeatClose;
+        m.RepeatAlternative = info.repeatAlternative;
+        if (shape_.firstBar < info.bars.size()) {
+            forEachBeatOfFirstVoice(info.bars[shape_.firstBar],
+                                    [&](std::string_view beatID) { addBeat(beatID, m); });
+        }
+        return m;
+    }
+
+    // Legato pairs name only their first note; the direction comes from the next note on the
+    // same string, wherever it is in the track.
+    void resolveLegato(std::vector<MeasureData>& measures)
+    {
+        std::vector<std::optional<std::int64_t>> nextFret(static_cast<std::size_t>(strings_) + 1);
+        std::size_t flag = hopo_.size();
+        for (auto m = measures.rbegin(); m != measures.rend(); ++m) {
+            for (auto b = m->Beats.rbegin(); b != m->Beats.rend(); ++b) {
+                for (auto n = b->Notes.rbegin(); n != b->Notes.rend(); ++n) {
+                    --flag;
+                    if (n->String < 1 || n->String > strings_)
+                        continue;
+                    auto& next = nextFret[static_cast<std::size_t>(n->String)];
+                    if (hopo_[flag]) {
+                        if (next && *next < n->Fret)
+                            n->PullOff = true;
+                        else
+                            n->HammerOn = true;
+                    }
+                    next = n->Fret;
+                }
+            }
+        }
+    }
+
+private:
+    template <typename F> void forEachBeatOfFirstVoice(std::string_view barID, F&& f)
+    {
+        const auto bar = tables_.bars.find(barID);
+        if (bar == tables_.bars.end())
+            return;
+        // Voice slots are positional: "-1" in the first slot means the bar has no first voice.
+        const auto voice = tables_.voices.find(firstWord(bar->second));
+        if (voice == tables_.voices.end())
+            return;
+        forEachWord(voice->second, f);
+    }
+
+    void addBeat(std::string_view beatID, MeasureData& m)
+    {
+        static const BeatEntry kEmpty;
+        const auto found = tables_.beats.find(beatID);
+        const BeatEntry& entry = found == tables_.beats.end() ? kEmpty : found->second;
+        if (m.Chord.empty() && entry.HasChord) {
+            if (const auto chord = shape_.chords.find(entry.ChordID); chord != shape_.chords.end())
+                m.Chord = chord->second;
+        }
+
+        BeatData beat;
+        std::vector<bool> hopo;
+        addNotes(entry, beat, hopo);
+        if (entry.Grace) {
+            // A grace beat takes no time: its notes wait for the next beat that does.
+            for (const NoteData& n : beat.Notes)
+                pending_.push_back(
+                    {n.String, {n.Fret, entry.Dynamic, entry.NoteValue, entry.GraceOnBeat}});
+            return;
+        }
+        beat.Duration = entry.Duration;
+        beat.TremoloBar = entry.TremoloBar;
+        beat.FadeIn = entry.FadeIn;
+        beat.Slap = entry.Slap;
+        beat.StrokeDown = entry.StrokeDown;
+        beat.StrokeUp = entry.StrokeUp;
+        attachGraceNotes(beat);
+        hopo_.insert(hopo_.end(), hopo.begin(), hopo.end());
+        m.Beats.push_back(std::move(beat));
+    }
+
+    // Each waiting grace note ornaments the note on its string; the first grace note before a
+    // note wins, and one whose string the beat does not strike is lost with its beat.
+    void attachGraceNotes(BeatData& beat)
+    {
+        for (const auto& [string, grace] : pending_) {
+            for (NoteData& n : beat.Notes) {
+                if (n.String == string && !n.GraceNote) {
+                    n.GraceNote = grace;
+                    break;
+                }
+            }
+        }
+        pending_.clear();
+    }
+
+    void addNotes(const BeatEntry& entry, BeatData& beat, std::vector<bool>& hopo)
+    {
+        const Track& track = shape_.track;
+        std::vector<bool> used(static_cast<std::size_t>(strings_) + 1, false);
+        std::vector<const NoteEntry*> sources;
+        for (std::string_view id : entry.NoteIDs) {
+            const auto found = tables_.notes.find(id);
+            if (found == tables_.notes.end())
+                continue;
+            const NoteEntry& e = found->second;
+            NoteData& n = beat.Notes.emplace_back(e.Note);
+            n.TremoloPick = entry.TremoloPick;
+            if (e.Str) {
+                n.String = saturatingSub(strings_, *e.Str);
+                if (n.String >= 1 && n.String <= strings_)
+                    used[static_cast<std::size_t>(n.String)] = true;
+            }
+            sources.push_back(&e);
+        }
+        for (std::size_t i = 0; i < sources.size(); ++i) {
+            const NoteEntry& e = *sources[i];
+            NoteData& n = beat.Notes[i];
+            if (!e.Str && e.Pitch)
+                placeByPitch(*e.Pitch, track, used, n);
+            if (e.TrillPitch && n.Trill) {
+                if (const auto pitch = notePitch(e, n, track))
+                    n.Trill->Fret = saturatingAdd(n.Fret, saturatingSub(*e.TrillPitch, *pitch));
+                else
+                    n.Trill->Fret = *e.TrillPitch;
+            }
+            hopo.push_back(e.HopoOrigin);
+        }
+    }
+
+    const Tables& tables_;
+    TrackShape& shape_;
+    std::int64_t strings_;
+    // One flag per note added, in track order: the note starts a legato pair.
+    std::vector<bool> hopo_;
+    // Grace notes read but not yet attached, with the string each belongs to.
+    std::vector<std::pair<std::int64_t, GraceNoteData>> pending_;
+};
+
+std::vector<TrackShape> trackShapes(const GpifDocument& doc)
+{
+    std::vector<TrackShape> shapes;
+    std::size_t bar = 0;
+    for (std::size_t t = 0; t < doc.Tracks.size(); ++t) {
+        const GpifTrack& gt = doc.Tracks[t];
+        TrackShape s;
+        s.track.Name = trim(gt.Name);
+        if (s.track.Name.empty())
+            s.track.Name = "Track " + std::to_string(t + 1);
+        applyTuning(gt.Node, s.track);
+        s.firstBar = bar;
+        s.chords = buildGP6ChordCatalog(gt.Node);
+        // A track's staves take consecutive entries of each master bar's bar list.
+        bar += staffCount(gt.Node);
+        shapes.push_back(std::move(s));
+    }
+    return shapes;
+}
+
+} // namespace
+
+Song buildSong(const GpifDocument& doc)
+{
+    Song song;
+    song.Title = trim(doc.Score.Title);
+    if (song.Title.empty())
+        song.Title = "Untitled";
+    song.Subtitle = trim(doc.Score.SubTitle);
+    song.Artist = trim(doc.Score.Artist);
+    song.Album = trim(doc.Score.Album);
+    applyTempo(doc, song);
+
+    std::vector<MasterBarInfo> infos;
+    infos.reserve(doc.MasterBars.size());
+    for (const GpifMasterBar& mb : doc.MasterBars)
+        infos.push_back(masterBarInfo(mb));
+    if (!infos.empty())
+        song.TimeSignature = infos.front().timeSig;
+    for (const MasterBarInfo& info : infos) {
+        if (!info.keySig.empty()) {
+            song.KeySignature = info.keySig;
+            break;
+        }
+    }
+
+    const Tables tables = buildTables(doc);
+    std::vector<TrackShape> shapes = trackShapes(doc);
+    for (TrackShape& shape : shapes) {
+        TrackAssembler assembler(tables, shape);
+        std::vector<MeasureData> measures;
+        measures.reserve(infos.size());
+        for (std::size_t i = 0; i < infos.size(); ++i)
+            measures.push_back(assembler.measure(i, infos[i]));
+        assembler.resolveLegato(measures);
+        shape.track.Measures = std::move(measures);
+        song.Tracks.push_back(std::move(shape.track));
+    }
+    if (song.Tracks.empty())
+        song.Tracks.push_back(defaultTrack());
+    return song;
+}
+
+} // namespace corvanta::song::gpif

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "core/error.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+// The GP7/GP8 container: a ZIP archive holding the GPIF document.
+namespace corvanta::song::gpif {
+
+// Result of looking the GPIF document up in an archive.
+struct ZipLookup
+{
+    // False when no candidate entry could be opened.
+    bool found = false;
+    std::string data;
+};
+
+// Opens the archive and reads the first ".gpif" entry that reads whole. The error is the bare
+// cause of a failure to open the archive.
+core::Result<ZipLookup> readGpifFromZip(std::span<const std::uint8_t> data);
+
+} // namespace corvanta::song::gpif
