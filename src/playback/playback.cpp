@@ -196,6 +196,8 @@ Playback::~Playback()
 
 void Playback::StartFrom(song::SongPtr song, std::int64_t startMeasure, std::int64_t startBeat)
 {
+    if (!song)
+        return;
     stopLocked();
     reapFinishedWorkers();
 
@@ -294,13 +296,18 @@ bool Playback::Running() const
 
 void Playback::WaitForWorkers()
 {
-    std::vector<Worker> all;
-    {
-        std::lock_guard lock(workersMu_);
-        all.swap(workers_);
+    // A handler may start a new run while we join, so look again until none is left.
+    for (;;) {
+        std::vector<Worker> all;
+        {
+            std::lock_guard lock(workersMu_);
+            all.swap(workers_);
+        }
+        if (all.empty())
+            return;
+        for (Worker& w : all)
+            w.thread.join();
     }
-    for (Worker& w : all)
-        w.thread.join();
 }
 
 void Playback::reapFinishedWorkers()

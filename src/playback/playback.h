@@ -30,8 +30,9 @@ public:
     ~Playback();
 
     // Stops any running playback (publishing its `playback.stop`), publishes `playback.start`
-    // and starts a worker at the 0-based position, clamped into the song. `song` must not be
-    // null. Returns at once.
+    // and starts a worker at the 0-based position, clamped into the song. The run keeps the
+    // tempo in effect at this call (the one its start event reports). Returns at once; a
+    // null song starts nothing.
     void StartFrom(song::SongPtr song, std::int64_t startMeasure, std::int64_t startBeat);
 
     // The stop operation: when a run is registered, cancels it, remembers the beat last

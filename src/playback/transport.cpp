@@ -33,6 +33,22 @@ ToolbarLook toolbarLook(TransportState state)
     return look;
 }
 
+TransportAction spaceAction(TransportState state)
+{
+    switch (state) {
+    case TransportState::Ready:
+        return TransportAction::Play;
+    case TransportState::Stopped:
+        return TransportAction::Continue;
+    case TransportState::Playing:
+    case TransportState::PlayingAfterContinue:
+        return TransportAction::Stop;
+    case TransportState::NoSong:
+        break;
+    }
+    return TransportAction::None;
+}
+
 bool readCompleted(const core::EventData& data)
 {
     if (!data)
@@ -137,6 +153,23 @@ void Transport::StopPressed()
     exitStoppedState();
     ClearStartPosition();
     setState(TransportState::Ready);
+}
+
+void Transport::SpacePressed(const song::SongPtr& song)
+{
+    switch (spaceAction(state_)) {
+    case TransportAction::Play:
+        Play(song);
+        break;
+    case TransportAction::Continue:
+        Continue(song);
+        break;
+    case TransportAction::Stop:
+        StopPressed();
+        break;
+    case TransportAction::None:
+        break;
+    }
 }
 
 void Transport::SetStartPosition(std::int64_t measure, std::int64_t beat)

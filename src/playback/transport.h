@@ -31,6 +31,12 @@ struct ToolbarLook
 
 ToolbarLook toolbarLook(TransportState state);
 
+enum class TransportAction { None, Play, Continue, Stop };
+
+// What the Space key does in a state: the toolbar action it stands for, or nothing when that
+// action's button is disabled.
+TransportAction spaceAction(TransportState state);
+
 // What the transport changes on screen. The shell implements it over its buttons and staff
 // widgets; every call comes on the UI thread.
 class TransportView
@@ -85,6 +91,8 @@ public:
     void Continue(const song::SongPtr& song);
     // The Stop button: "Reset" in the stopped state, otherwise the sequencer's stop operation.
     void StopPressed();
+    // The Space key: the toolbar action spaceAction gives for the current state.
+    void SpacePressed(const song::SongPtr& song);
 
     // A beat was clicked (0-based, song-wide): marks it and publishes `playback.seek`. Works in
     // every state; a running playback is not affected.
