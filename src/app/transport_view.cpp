@@ -52,13 +52,7 @@ void TabViewer::stopPressed()
 
 void TabViewer::togglePlayback()
 {
-    // Exactly what a click on the button the toolbar offers would do.
-    if (!continueBtn_->isHidden() && continueBtn_->isEnabled())
-        continuePlayback();
-    else if (!playBtn_->isHidden() && playBtn_->isEnabled())
-        play();
-    else if (stopBtn_->isEnabled() && stopBtn_->text() == QLatin1String("Stop"))
-        stopPressed();
+    transport_.SpacePressed(currentSong_);
 }
 
 void TabViewer::setStartPosition(std::int64_t measure, std::int64_t beat)
