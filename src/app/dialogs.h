@@ -15,7 +15,7 @@ struct FileChoice
 {
     enum class Outcome { Chosen, Cancelled, Failed };
     Outcome outcome = Outcome::Cancelled;
-    QString path;     // absolute local path when chosen
+    QString path;      // absolute local path when chosen
     std::string error; // the dialog's error text when it failed
 };
 

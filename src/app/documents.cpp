@@ -10,10 +10,9 @@ namespace corvanta::app {
 
 namespace {
 
-const QStringList kScoreExtensions{QStringLiteral(".gp"),  QStringLiteral(".gp3"),
-                                   QStringLiteral(".gp4"), QStringLiteral(".gp5"),
-                                   QStringLiteral(".gp6"), QStringLiteral(".gp7"),
-                                   QStringLiteral(".gpx")};
+const QStringList kScoreExtensions{
+    QStringLiteral(".gp"),  QStringLiteral(".gp3"), QStringLiteral(".gp4"), QStringLiteral(".gp5"),
+    QStringLiteral(".gp6"), QStringLiteral(".gp7"), QStringLiteral(".gpx")};
 
 constexpr std::string_view kFileOpenEvent = "file.open";
 constexpr std::string_view kFileCloseEvent = "file.close";

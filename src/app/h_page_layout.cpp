@@ -41,7 +41,8 @@ void HPageLayout::setGeometry(const QRect& rect)
 {
     QLayout::setGeometry(rect);
     for (int k = 0; k < items_.size(); ++k)
-        items_[k]->setGeometry(QRect(rect.x() + k * (pageW_ + gapW_), rect.y(), pageW_, rect.height()));
+        items_[k]->setGeometry(
+            QRect(rect.x() + k * (pageW_ + gapW_), rect.y(), pageW_, rect.height()));
 }
 
 } // namespace corvanta::app

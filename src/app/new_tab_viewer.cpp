@@ -31,14 +31,15 @@ std::unique_ptr<TabViewer> NewTabViewer(int& argc, char** argv)
     objects->playback = std::make_unique<playback::Playback>(*objects->bus);
     objects->dialogs = std::make_unique<QtDialogs>(nullptr);
 
-    TabViewerParts parts{*objects->app,
-                         *objects->prefs,
-                         *objects->dialogs,
-                         *objects->bus,
-                         *objects->playback,
-                         qtRunOnUiThread(objects->app.get()),
-                         [](std::span<const std::uint8_t> bytes) { return song::parseGPFile(bytes); },
-                         {}};
+    TabViewerParts parts{
+        *objects->app,
+        *objects->prefs,
+        *objects->dialogs,
+        *objects->bus,
+        *objects->playback,
+        qtRunOnUiThread(objects->app.get()),
+        [](std::span<const std::uint8_t> bytes) { return song::parseGPFile(bytes); },
+        {}};
     auto tv = std::make_unique<TabViewer>(std::move(parts), settings);
     objects->dialogs->setParent(tv->window());
     tv->adoptProgramObjects(std::move(objects));

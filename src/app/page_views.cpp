@@ -8,9 +8,9 @@
 
 #include <QLabel>
 #include <QMenuBar>
-#include <QStyle>
 #include <QScrollArea>
 #include <QStackedLayout>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace corvanta::app {
@@ -57,12 +57,11 @@ QScrollArea* transparentScroll()
 } // namespace
 
 view::TabStaff* TabViewer::makeTabStaff(std::span<const song::MeasureData> measures,
-                                        std::int64_t offset,
-                                        const std::vector<std::string>& tuning)
+                                        std::int64_t offset, const std::vector<std::string>& tuning)
 {
-    auto* staff = new view::TabStaff(
-        measures, tuning, darkMode_, static_cast<int>(offset),
-        [this](int measure, int beat) { setStartPosition(measure, beat); });
+    auto* staff =
+        new view::TabStaff(measures, tuning, darkMode_, static_cast<int>(offset),
+                           [this](int measure, int beat) { setStartPosition(measure, beat); });
     const playback::Position start = transport_.StartPosition();
     const auto count = static_cast<std::int64_t>(measures.size());
     if (start.measure >= 0 && start.measure >= offset && start.measure < offset + count) {

@@ -22,8 +22,8 @@ namespace corvanta::app {
 namespace {
 
 constexpr std::array<std::int64_t, 3> kPageWidths{800, 1000, 1200};
-constexpr const char* kPageWidthLabels[] = {
-    "Page Width: Narrow (800)", "Page Width: Medium (1000)", "Page Width: Wide (1200)"};
+constexpr const char* kPageWidthLabels[] = {"Page Width: Narrow (800)", "Page Width: Medium (1000)",
+                                            "Page Width: Wide (1200)"};
 constexpr int kToolbarPadding = 4;
 constexpr int kTempoEntryWidth = 52;
 
@@ -71,13 +71,13 @@ TabViewer::TabViewer(TabViewerParts parts, const AppSettings& settings)
 
     // Work the bus handlers queue from the playback worker may arrive after the viewer is gone
     // (at shutdown); it is dropped then.
-    transport_.Subscribe([run = runOnUi_, alive = std::weak_ptr<char>(alive_)](
-                             std::function<void()> work) {
-        run([alive, work = std::move(work)] {
-            if (alive.lock())
-                work();
+    transport_.Subscribe(
+        [run = runOnUi_, alive = std::weak_ptr<char>(alive_)](std::function<void()> work) {
+            run([alive, work = std::move(work)] {
+                if (alive.lock())
+                    work();
+            });
         });
-    });
 }
 
 TabViewer::~TabViewer()
@@ -222,17 +222,17 @@ QWidget* TabViewer::buildToolbar()
     for (QPushButton* b : {tempoDownBtn_, tempoUpBtn_, tempoResetBtn_})
         b->setFixedWidth(b->sizeHint().height() + kToolbarPadding * 2);
 
-    for (QWidget* w : std::initializer_list<QWidget*>{playBtn_, continueBtn_, stopBtn_, separator,
-                                                       tempoLabel, tempoDownBtn_, tempoBox,
-                                                       tempoUpBtn_, tempoResetBtn_})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{playBtn_, continueBtn_, stopBtn_, separator, tempoLabel,
+                                         tempoDownBtn_, tempoBox, tempoUpBtn_, tempoResetBtn_})
         row->addWidget(w);
     row->addStretch(1);
 
     playBtn_->setEnabled(false);
     continueBtn_->hide();
     stopBtn_->setEnabled(false);
-    for (QWidget* w : std::initializer_list<QWidget*>{tempoDownBtn_, tempoEntry_, tempoUpBtn_,
-                                                       tempoResetBtn_})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{tempoDownBtn_, tempoEntry_, tempoUpBtn_, tempoResetBtn_})
         w->setEnabled(false);
 
     QObject::connect(playBtn_, &QPushButton::clicked, [this] { play(); });

@@ -115,8 +115,8 @@ public:
     QWidget* buildMultiPageView();
     std::vector<QWidget*> buildHeaderWidgets();
     std::array<QWidget*, 2> buildTrackWidgets(std::size_t index, const song::Track& track);
-    view::TabStaff* makeTabStaff(std::span<const song::MeasureData> measures,
-                                 std::int64_t offset, const std::vector<std::string>& tuning);
+    view::TabStaff* makeTabStaff(std::span<const song::MeasureData> measures, std::int64_t offset,
+                                 const std::vector<std::string>& tuning);
 
     // State, for the program's wiring and for tests.
     MainWindow* window() const { return window_.get(); }

@@ -25,9 +25,8 @@ QIcon standardIcon(const QWidget* w, std::string_view name)
 bool moveMark(int& measure, int& beat, const view::TabStaff& staff, playback::Position target)
 {
     playback::Position mark{measure, beat};
-    const bool changed = playback::placeMark(mark, staff.MeasureOffset,
-                                             static_cast<std::int64_t>(staff.Measures.size()),
-                                             target);
+    const bool changed = playback::placeMark(
+        mark, staff.MeasureOffset, static_cast<std::int64_t>(staff.Measures.size()), target);
     measure = static_cast<int>(mark.measure);
     beat = static_cast<int>(mark.beat);
     return changed;
@@ -82,8 +81,8 @@ void TabViewer::ShowToolbar(const playback::ToolbarLook& look)
     continueBtn_->setVisible(look.continueShown);
     continueBtn_->setEnabled(look.continueShown);
     stopBtn_->setEnabled(look.stopEnabled);
-    stopBtn_->setText(QString::fromUtf8(look.stopText.data(),
-                                        static_cast<qsizetype>(look.stopText.size())));
+    stopBtn_->setText(
+        QString::fromUtf8(look.stopText.data(), static_cast<qsizetype>(look.stopText.size())));
     stopBtn_->setIcon(standardIcon(stopBtn_, look.stopIcon));
 }
 
@@ -129,8 +128,9 @@ void TabViewer::scrollToStaffBeat(view::TabStaff* staff, int measure, int beat)
     const auto beats = staff->Measures[static_cast<std::size_t>(measure)].Beats.size();
     const double cell = beats > 0 ? measureW / static_cast<double>(beats) : measureW;
     const double x = geo.measureLeft(width, measure) + beat * cell;
-    const QPoint top = staff->mapTo(pageScroll_->widget(),
-                                    QPoint(static_cast<int>(x), static_cast<int>(geo.systemTop(system))));
+    const QPoint top =
+        staff->mapTo(pageScroll_->widget(),
+                     QPoint(static_cast<int>(x), static_cast<int>(geo.systemTop(system))));
     // The whole system of the beat, so that the reader sees the bar it is in.
     const int half = static_cast<int>(geo.systemHeight()) / 2;
     pageScroll_->ensureVisible(top.x(), top.y() + half, 0, half);
@@ -143,8 +143,8 @@ void TabViewer::ShowTempoText(const std::string& text)
 
 void TabViewer::SetTempoControlsEnabled(bool enabled)
 {
-    for (QWidget* w : std::initializer_list<QWidget*>{tempoDownBtn_, tempoEntry_, tempoUpBtn_,
-                                                       tempoResetBtn_})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{tempoDownBtn_, tempoEntry_, tempoUpBtn_, tempoResetBtn_})
         w->setEnabled(enabled);
 }
 

@@ -103,8 +103,16 @@ TEST(Settings, TempoOverridesAreWrittenInByteOrderWithMarkupEscaped)
 TEST(Settings, MalformedTempoOverridesReadAsEmpty)
 {
     const char* texts[] = {
-        "",         "not json", "[1,2]", "null", R"({"a":95.5})", R"({"a":"95"})",
-        R"({"a":{}})", R"({"a":true})", R"({"a":18446744073709551615})", R"({"a":1,"b":null})",
+        "",
+        "not json",
+        "[1,2]",
+        "null",
+        R"({"a":95.5})",
+        R"({"a":"95"})",
+        R"({"a":{}})",
+        R"({"a":true})",
+        R"({"a":18446744073709551615})",
+        R"({"a":1,"b":null})",
     };
     for (const char* t : texts) {
         MemoryPreferences prefs;

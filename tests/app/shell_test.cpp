@@ -84,13 +84,16 @@ TEST_F(ShellTest, MenusInOrderWithDefaultChecksOnAnEmptyStore)
               (std::vector<std::string>{"✓Single Page", "Multipage", "—", "✓Show Header", "—",
                                         "✓Page Width: Narrow (800)", "Page Width: Medium (1000)",
                                         "Page Width: Wide (1200)", "—", "Dark Mode"}));
-    EXPECT_EQ(menuItems(tv.pluginsMenu()), (std::vector<std::string>{
-                                               "Settings…", "Open Plugin Folder", "Install Plugin…"}));
+    EXPECT_EQ(menuItems(tv.pluginsMenu()),
+              (std::vector<std::string>{"Settings…", "Open Plugin Folder", "Install Plugin…"}));
     EXPECT_FALSE(tv.reopenLastAction()->isEnabled());
 
-    EXPECT_EQ(findAction(tv.fileMenu(), "Open")->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
-    EXPECT_EQ(findAction(tv.fileMenu(), "Close")->shortcut(), QKeySequence(QStringLiteral("Ctrl+W")));
-    EXPECT_EQ(findAction(tv.fileMenu(), "Quit")->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+    EXPECT_EQ(findAction(tv.fileMenu(), "Open")->shortcut(),
+              QKeySequence(QStringLiteral("Ctrl+O")));
+    EXPECT_EQ(findAction(tv.fileMenu(), "Close")->shortcut(),
+              QKeySequence(QStringLiteral("Ctrl+W")));
+    EXPECT_EQ(findAction(tv.fileMenu(), "Quit")->shortcut(),
+              QKeySequence(QStringLiteral("Ctrl+Q")));
     EXPECT_EQ(tv.window()->windowTitle(), "Corvanta Tab Reader");
     EXPECT_EQ(tv.window()->size(), QSize(1200, 900));
 }
@@ -203,7 +206,7 @@ TEST_F(ShellTest, ToolbarStartsWithEverythingDisabled)
     EXPECT_FALSE(tv.stopButton()->isEnabled());
     EXPECT_EQ(tv.stopButton()->text(), "Stop");
     for (QWidget* w : std::initializer_list<QWidget*>{tv.tempoDownButton(), tv.tempoEntry(),
-                                                       tv.tempoUpButton(), tv.tempoResetButton()})
+                                                      tv.tempoUpButton(), tv.tempoResetButton()})
         EXPECT_FALSE(w->isEnabled());
     EXPECT_EQ(tv.tempoEntry()->text(), "---");
     EXPECT_EQ(tv.tempoDownButton()->text(), "◀");
@@ -435,9 +438,9 @@ TEST_F(ShellTest, SongInfoListsEveryTrackInOrder)
     EXPECT_EQ(info->Subtitle, "Sub");
     EXPECT_EQ(info->Tempo, 120);
     EXPECT_EQ(info->TrackNames, (std::vector<std::string>{"Lead", "Bass", "Rhythm"}));
-    EXPECT_EQ(info->TrackTunings, (std::vector<std::vector<std::int64_t>>{
-                                      song::standardTuningMIDI(), {43, 38, 33, 28},
-                                      song::standardTuningMIDI()}));
+    EXPECT_EQ(info->TrackTunings,
+              (std::vector<std::vector<std::int64_t>>{
+                  song::standardTuningMIDI(), {43, 38, 33, 28}, song::standardTuningMIDI()}));
     EXPECT_NE(tv.currentSongInfo(), info) << "a new summary at every request";
 }
 
@@ -445,8 +448,8 @@ TEST_F(ShellTest, SinglePageHoldsHeadingsAndStavesInTrackOrder)
 {
     prefs.SetBool("show_header", false);
     TabViewer& tv = viewer();
-    openViaDialog(writeScore("two.gp5", makeSong("Two", 100, {guitarTrack("A", 3),
-                                                              guitarTrack("B", 0)})));
+    openViaDialog(
+        writeScore("two.gp5", makeSong("Two", 100, {guitarTrack("A", 3), guitarTrack("B", 0)})));
     ASSERT_EQ(tv.staffWidgets().size(), 1u);
     auto* scroll = tv.pageContainer()->currentWidget()->findChild<QScrollArea*>();
     ASSERT_NE(scroll, nullptr);
@@ -457,7 +460,8 @@ TEST_F(ShellTest, SinglePageHoldsHeadingsAndStavesInTrackOrder)
     EXPECT_TRUE(heading->text().contains("Track 1: A"));
     EXPECT_EQ(items[1], tv.staffWidgets()[0]);
     EXPECT_TRUE(qobject_cast<QLabel*>(items[2])->text().contains("Track 2: B"));
-    EXPECT_EQ(qobject_cast<QLabel*>(items[3])->text(), "No tablature data available for this track");
+    EXPECT_EQ(qobject_cast<QLabel*>(items[3])->text(),
+              "No tablature data available for this track");
 
     findAction(tv.viewMenu(), "Show Header")->trigger();
     scroll = tv.pageContainer()->currentWidget()->findChild<QScrollArea*>();

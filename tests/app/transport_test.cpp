@@ -138,7 +138,8 @@ TEST_F(TransportTest, ClickedBeatIsWherePlayStartsAndIsAnnounced)
     staff->OnBeatClicked(4, 2); // third beat of the fifth measure
     const auto seeks = events("playback.seek");
     ASSERT_EQ(seeks.size(), 1u);
-    EXPECT_EQ(*seeks[0].data, (core::EventMap{{"measure", std::int64_t{5}}, {"beat", std::int64_t{3}}}));
+    EXPECT_EQ(*seeks[0].data,
+              (core::EventMap{{"measure", std::int64_t{5}}, {"beat", std::int64_t{3}}}));
     EXPECT_EQ(staff->SelectedMeasure, 4);
     EXPECT_EQ(staff->SelectedBeat, 2);
 
@@ -204,14 +205,15 @@ TEST_F(TransportTest, HighlightFollowsBeatsPublishedByTheWorker)
     ASSERT_TRUE(pumpUntil([&] { return active(tv) == expected(20, 1); })) << "first beat";
 
     // Non-positive or missing positions are ignored.
-    for (core::EventMap bad : {core::EventMap{{"measure", std::int64_t{0}},
-                                              {"beat_in_measure", std::int64_t{1}}},
-                               core::EventMap{{"measure", std::int64_t{3}}},
-                               core::EventMap{{"measure", "3"}, {"beat_in_measure", std::int64_t{1}}}})
+    for (core::EventMap bad :
+         {core::EventMap{{"measure", std::int64_t{0}}, {"beat_in_measure", std::int64_t{1}}},
+          core::EventMap{{"measure", std::int64_t{3}}},
+          core::EventMap{{"measure", "3"}, {"beat_in_measure", std::int64_t{1}}}})
         publishBeatFromWorker(bad);
     // Anything they queued runs before this marker.
     bool drained = false;
-    QMetaObject::invokeMethod(&qtApp(), [&] { drained = true; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &qtApp(), [&] { drained = true; }, Qt::QueuedConnection);
     ASSERT_TRUE(pumpUntil([&] { return drained; }));
     EXPECT_EQ(active(tv), expected(20, 1));
 
@@ -297,8 +299,8 @@ TEST_F(TransportTest, TypedTempoIsAppliedOnlyWhenItIsAnIntegerInRange)
         std::int64_t effective;
     };
     const Case cases[] = {
-        {" 95 ", "95", 95}, {"19", "95", 95},   {"401", "95", 95}, {"abc", "95", 95},
-        {"95.5", "95", 95}, {"", "95", 95},     {"+20", "20", 20}, {"400", "400", 400},
+        {" 95 ", "95", 95},  {"19", "95", 95},     {"401", "95", 95}, {"abc", "95", 95},
+        {"95.5", "95", 95},  {"", "95", 95},       {"+20", "20", 20}, {"400", "400", 400},
         {"- 5", "400", 400}, {"0x20", "400", 400},
     };
     for (const Case& c : cases) {
@@ -349,8 +351,11 @@ TEST_F(TransportTest, ArrowsKeepTheTempoWithinLimits)
         bool up;
         const char* shown;
     };
-    const Case cases[] = {{500, true, "400"}, {10, false, "20"}, {400, true, "400"},
-                          {20, false, "20"},  {0, true, "121"}};
+    const Case cases[] = {{500, true, "400"},
+                          {10, false, "20"},
+                          {400, true, "400"},
+                          {20, false, "20"},
+                          {0, true, "121"}};
     int n = 0;
     TabViewer& tv = viewer();
     for (const Case& c : cases) {
