@@ -1,8 +1,33 @@
 #include "app/main_window.h"
 
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 
 namespace corvanta::app {
+
+namespace {
+
+// The first local file among the dropped URLs; empty when there is none.
+QString droppedLocalFile(const QMimeData* mime)
+{
+    if (!mime || !mime->hasUrls())
+        return {};
+    for (const QUrl& url : mime->urls()) {
+        if (url.isLocalFile())
+            return url.toLocalFile();
+    }
+    return {};
+}
+
+} // namespace
+
+MainWindow::MainWindow()
+{
+    setAcceptDrops(true);
+}
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
@@ -13,6 +38,21 @@ void MainWindow::closeEvent(QCloseEvent* event)
     // The handler decides how the program ends; the window itself stays until then.
     event->ignore();
     closeHandler_();
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (dropHandler_ && !droppedLocalFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event)
+{
+    const QString path = droppedLocalFile(event->mimeData());
+    if (!dropHandler_ || path.isEmpty())
+        return;
+    event->acceptProposedAction();
+    dropHandler_(path);
 }
 
 } // namespace corvanta::app

@@ -1,56 +1,237 @@
 #pragma once
 
+#include "app/dialogs.h"
 #include "app/main_window.h"
+#include "app/preferences.h"
+#include "app/settings.h"
+#include "core/error.h"
 #include "core/event_bus.h"
+#include "core/song_info.h"
+#include "core/ui_thread.h"
+#include "playback/playback.h"
+#include "playback/tempo_control.h"
+#include "playback/transport.h"
 #include "song/song.h"
 
 #include <QApplication>
 #include <QStackedWidget>
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <span>
 #include <string>
+#include <vector>
+
+class QAction;
+class QIODevice;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QScrollArea;
+class QWidget;
+
+namespace corvanta::view {
+class TabStaff;
+}
 
 namespace corvanta::app {
 
-// The application object: owns the main window, the current song and the view state, and
-// creates and connects every other long-lived object.
-class TabViewer
+// Reads a score file from its bytes.
+using SongParser = std::function<core::Result<song::Song>(std::span<const std::uint8_t>)>;
+
+// The long-lived objects a TabViewer works with. They are created once, by NewTabViewer in the
+// program and by the fixture in tests, and must outlive the viewer.
+struct TabViewerParts
+{
+    QApplication& app;
+    Preferences& prefs;
+    Dialogs& dialogs;
+    core::EventBus& bus;
+    playback::Playback& playback;
+    // Runs work on the UI thread: at once when already there, else queued without waiting.
+    core::RunOnUiThread runOnUi;
+    SongParser parse;
+    // Shown in the About dialog.
+    std::vector<ThirdPartyNotice> notices;
+};
+
+struct ProgramObjects;
+
+// The application object: owns the main window, the current song and the view state; shows
+// the menus, the transport toolbar and the page view.
+class TabViewer final : private playback::TransportView, private playback::TempoView
 {
 public:
+    // Builds the window, its menus and toolbar, installs the theme and subscribes the transport
+    // to the bus. The window is not shown.
+    TabViewer(TabViewerParts parts, const AppSettings& settings);
     TabViewer(const TabViewer&) = delete;
     TabViewer& operator=(const TabViewer&) = delete;
-    ~TabViewer();
+    ~TabViewer() override;
 
     // Shows the main window and runs the event loop until the application quits; returns the
     // event loop's exit code.
     int Run();
-
     // The close sequence: stop playback, shut plugins down, quit.
     void closeSequence();
 
+    // Documents.
+    void openFile();
+    // Opens a local file as File > Open does once a file is chosen (also used for drops).
+    void openChosenFile(const QString& path);
+    void loadAndDisplayTab(QIODevice& stream);
+    void reopenLastFile();
+    void closeFile();
+    void refresh();
+    std::shared_ptr<core::SongInfo> currentSongInfo() const;
+    // The open-file function plugins call with a file path.
+    core::Status openFileForPlugins(const std::string& path);
+
+    // View settings, as the View menu changes them.
+    void setViewMode(const std::string& mode);
+    void toggleShowHeader();
+    void setPageWidth(std::int64_t width);
+    void toggleDarkMode();
+    void applyTheme();
+    void showAbout();
+    // Notices to show in the About dialog from now on (the SoundFont's licence, for example).
+    void setThirdPartyNotices(std::vector<ThirdPartyNotice> notices);
+
+    // Transport and tempo, as the toolbar buttons and the staves trigger them.
+    void play();
+    void continuePlayback();
+    void stopPressed();
+    // Space: whichever of Continue, Play and Stop the toolbar offers; nothing when none is.
+    void togglePlayback();
+    void setStartPosition(std::int64_t measure, std::int64_t beat);
+    void adjustTempo(std::int64_t step);
+    void applyTempoFromEntry(const std::string& text);
+    void resetTempo();
+
+    // Page composition; `refresh` puts the result into the page container.
+    QWidget* buildSinglePageView();
+    QWidget* buildMultiPageView();
+    std::vector<QWidget*> buildHeaderWidgets();
+    std::array<QWidget*, 2> buildTrackWidgets(std::size_t index, const song::Track& track);
+    view::TabStaff* makeTabStaff(std::span<const song::MeasureData> measures, std::int64_t offset,
+                                 const std::vector<std::string>& tuning);
+
+    // State, for the program's wiring and for tests.
     MainWindow* window() const { return window_.get(); }
-    core::EventBus& bus() { return *bus_; }
+    QStackedWidget* pageContainer() const { return pageContainer_; }
+    QWidget* pageArea() const { return grayBg_; }
+    const song::SongPtr& currentSong() const { return currentSong_; }
+    const std::string& currentFileURI() const { return currentFileURI_; }
+    const std::string& viewMode() const { return viewMode_; }
+    bool showHeader() const { return showHeader_; }
+    bool darkMode() const { return darkMode_; }
+    std::int64_t pageWidth() const { return pageWidth_; }
+    const std::vector<view::TabStaff*>& staffWidgets() const { return staffWidgets_; }
+    playback::Position startPosition() const { return transport_.StartPosition(); }
+    playback::TransportState transportState() const { return transport_.State(); }
+    QPushButton* playButton() const { return playBtn_; }
+    QPushButton* continueButton() const { return continueBtn_; }
+    QPushButton* stopButton() const { return stopBtn_; }
+    QPushButton* tempoDownButton() const { return tempoDownBtn_; }
+    QPushButton* tempoUpButton() const { return tempoUpBtn_; }
+    QPushButton* tempoResetButton() const { return tempoResetBtn_; }
+    QLineEdit* tempoEntry() const { return tempoEntry_; }
+    QMenu* fileMenu() const { return fileMenu_; }
+    QMenu* viewMenu() const { return viewMenu_; }
+    QMenu* pluginsMenu() const { return pluginsMenu_; }
+    QAction* reopenLastAction() const { return miReopenLast_; }
+    QAction* darkModeAction() const { return miDarkMode_; }
+    QAction* playPauseAction() const { return spaceAction_; }
+
+    // Takes ownership of the program's long-lived objects so that they live as long as the
+    // viewer (NewTabViewer only).
+    void adoptProgramObjects(std::unique_ptr<ProgramObjects> objects);
 
 private:
-    friend std::unique_ptr<TabViewer> NewTabViewer(int& argc, char** argv);
-    TabViewer() = default;
+    // TransportView and TempoView, called by the transport on the UI thread.
+    void ShowToolbar(const playback::ToolbarLook& look) override;
+    void MarkStartBeat(playback::Position songPosition) override;
+    void ShowPlayingBeat(playback::Position songPosition) override;
+    void ShowTempoText(const std::string& text) override;
+    void SetTempoControlsEnabled(bool enabled) override;
 
-    std::unique_ptr<QApplication> app_;
+    // Loads a file whose URI text is `uri`; the URI becomes current only when the file loads.
+    void loadDocument(QIODevice& stream, const std::string& uri);
+    void setupUI();
+    void buildFileMenu();
+    void buildViewMenu();
+    void buildOtherMenus();
+    QWidget* buildToolbar();
+    void updateViewChecks();
+    void updateWindowTitle();
+    void storeLastFile(const std::string& uri);
+    void scrollToStaffBeat(view::TabStaff* staff, int measure, int beat);
+    QWidget* buildPage(const std::vector<QWidget*>& items);
+    // Height a page of the multi-page view gets in the window as it is now sized.
+    int pageHeight() const;
+
+    // Declared first so that it is destroyed last.
+    std::unique_ptr<ProgramObjects> owned_;
+
+    QApplication& app_;
+    Preferences& prefs_;
+    Dialogs& dialogs_;
+    core::EventBus& bus_;
+    playback::Playback& playback_;
+    core::RunOnUiThread runOnUi_;
+    SongParser parse_;
+    std::vector<ThirdPartyNotice> notices_;
+    // Work queued to the UI thread checks this before touching the viewer, so that work still
+    // queued when the viewer goes away is dropped.
+    std::shared_ptr<char> alive_ = std::make_shared<char>();
+
     std::unique_ptr<MainWindow> window_;
-    QStackedWidget* pageContainer_ = nullptr; // owned by the window
-    std::unique_ptr<core::EventBus> bus_;
+    QStackedWidget* pageContainer_ = nullptr;
+    QWidget* grayBg_ = nullptr;
+    QWidget* toolbar_ = nullptr;
+    // The scroll area of the current page view, to follow the playing beat.
+    QScrollArea* pageScroll_ = nullptr;
 
     song::SongPtr currentSong_;
     std::string currentFileURI_;
-    std::int64_t startMeasure_ = -1;
-    std::int64_t startBeat_ = -1;
+    std::string viewMode_;
+    bool showHeader_ = true;
+    bool darkMode_ = false;
+    std::int64_t pageWidth_ = 800;
+
+    QPushButton* playBtn_ = nullptr;
+    QPushButton* continueBtn_ = nullptr;
+    QPushButton* stopBtn_ = nullptr;
+    QPushButton* tempoDownBtn_ = nullptr;
+    QPushButton* tempoUpBtn_ = nullptr;
+    QPushButton* tempoResetBtn_ = nullptr;
+    QLineEdit* tempoEntry_ = nullptr;
+
+    QMenu* fileMenu_ = nullptr;
+    QMenu* viewMenu_ = nullptr;
+    QMenu* pluginsMenu_ = nullptr;
+    QMenu* helpMenu_ = nullptr;
+    QAction* miReopenLast_ = nullptr;
+    QAction* miDarkMode_ = nullptr;
+    QAction* miSinglePage_ = nullptr;
+    QAction* miMultipage_ = nullptr;
+    QAction* miShowHeader_ = nullptr;
+    std::array<QAction*, 3> miPageWidths_{};
+    QAction* spaceAction_ = nullptr;
+
+    std::vector<view::TabStaff*> staffWidgets_;
+
+    playback::Transport transport_;
+    playback::TempoControl tempo_;
 };
 
 // Registers the application metadata with Qt. Call before creating the application object.
 void registerAppMetadata();
 
-// Creates the Qt application and the fully wired TabViewer, window built but not yet shown.
+// Creates the Qt application and every long-lived object of the program, and the fully wired
+// TabViewer that owns them, its window built but not yet shown.
 std::unique_ptr<TabViewer> NewTabViewer(int& argc, char** argv);
 
 } // namespace corvanta::app

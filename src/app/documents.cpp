@@ -1,0 +1,215 @@
+#include "app/tab_viewer.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+namespace corvanta::app {
+
+namespace {
+
+const QStringList kScoreExtensions{
+    QStringLiteral(".gp"),  QStringLiteral(".gp3"), QStringLiteral(".gp4"), QStringLiteral(".gp5"),
+    QStringLiteral(".gp6"), QStringLiteral(".gp7"), QStringLiteral(".gpx")};
+
+constexpr std::string_view kFileOpenEvent = "file.open";
+constexpr std::string_view kFileCloseEvent = "file.close";
+constexpr std::string_view kRenderEvent = "render";
+
+// The one URI text of a local file, whichever way it was reached (dialog, drop, reopen, plugin):
+// the absolute, cleaned path as a file:// URI. It keys the file's tempo override.
+std::string fileUriText(const QString& path)
+{
+    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    return QUrl::fromLocalFile(absolute).toString().toStdString();
+}
+
+// Reads the whole stream, opening it first when needed.
+core::Result<QByteArray> readAllBytes(QIODevice& stream)
+{
+    if (!stream.isOpen() && !stream.open(QIODevice::ReadOnly))
+        return core::Error(stream.errorString().toStdString());
+    QByteArray bytes = stream.readAll();
+    auto* file = qobject_cast<QFileDevice*>(&stream);
+    if (file && file->error() != QFileDevice::NoError)
+        return core::Error(file->errorString().toStdString());
+    return bytes;
+}
+
+core::EventData fileOpenPayload(const core::SongInfo& info)
+{
+    core::EventMap song{{"title", info.Title},
+                        {"artist", info.Artist},
+                        {"album", info.Album},
+                        {"tempo", info.Tempo},
+                        {"time_signature", info.TimeSignature},
+                        {"key_signature", info.KeySignature}};
+    return core::makeEventData(core::EventMap{{"song", std::move(song)}});
+}
+
+} // namespace
+
+void TabViewer::openFile()
+{
+    const FileChoice choice = dialogs_.chooseFileToOpen(kScoreExtensions);
+    switch (choice.outcome) {
+    case FileChoice::Outcome::Failed:
+        dialogs_.showError(choice.error);
+        return;
+    case FileChoice::Outcome::Cancelled:
+        return;
+    case FileChoice::Outcome::Chosen:
+        openChosenFile(choice.path);
+        return;
+    }
+}
+
+void TabViewer::openChosenFile(const QString& path)
+{
+    const std::string uri = fileUriText(path);
+    QFile file(path);
+    loadDocument(file, uri);
+    // Even a file that failed to load is remembered, so the user can retry it after a fix.
+    prefs_.SetString(kKeyLastFile, uri);
+    miReopenLast_->setEnabled(true);
+}
+
+void TabViewer::loadAndDisplayTab(QIODevice& stream)
+{
+    loadDocument(stream, currentFileURI_);
+}
+
+void TabViewer::loadDocument(QIODevice& stream, const std::string& uri)
+{
+    core::Result<QByteArray> bytes = readAllBytes(stream);
+    if (!bytes) {
+        dialogs_.showError(core::wrap("failed to read file", bytes.error()).text());
+        return;
+    }
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes->constData());
+    core::Result<song::Song> parsed =
+        parse_(std::span<const std::uint8_t>(data, static_cast<std::size_t>(bytes->size())));
+    if (!parsed) {
+        dialogs_.showError(core::wrap("failed to parse GP file", parsed.error()).text());
+        return;
+    }
+    // The URI changes only with the song it names, so that tempo changes made while a failed
+    // file's predecessor stays on screen are stored for the file actually shown.
+    currentFileURI_ = uri;
+    currentSong_ = std::make_shared<const song::Song>(std::move(parsed).value());
+    refresh();
+
+    std::int64_t tempo = song::effectiveTempo(currentSong_->Tempo);
+    std::int64_t custom = 0;
+    if (!currentFileURI_.empty()) {
+        const TempoOverrides overrides = loadTempoOverrides(prefs_);
+        if (auto it = overrides.find(currentFileURI_); it != overrides.end() && it->second > 0)
+            custom = it->second;
+    }
+    playback_.SetCustomBPM(custom);
+    if (custom > 0)
+        tempo = custom;
+
+    transport_.FileOpened();
+    tempo_.Enable(tempo);
+    updateWindowTitle();
+
+    const std::shared_ptr<core::SongInfo> info = currentSongInfo();
+    bus_.Emit(kFileOpenEvent, fileOpenPayload(*info));
+}
+
+void TabViewer::reopenLastFile()
+{
+    const std::string stored = prefs_.String(kKeyLastFile, "");
+    if (stored.empty()) {
+        dialogs_.showInformation("Reopen Last File", "No file has been opened yet.");
+        return;
+    }
+    const QUrl url(QString::fromStdString(stored));
+    if (!url.isValid()) {
+        dialogs_.showError("could not parse saved file path: " + url.errorString().toStdString());
+        return;
+    }
+    if (url.scheme().isEmpty()) {
+        dialogs_.showError("could not parse saved file path: no scheme in \"" + stored + "\"");
+        return;
+    }
+    if (!url.isLocalFile()) {
+        dialogs_.showError("could not open last file: unsupported scheme \"" +
+                           url.scheme().toStdString() + "\"");
+        return;
+    }
+    QFile file(url.toLocalFile());
+    if (!file.open(QIODevice::ReadOnly)) {
+        dialogs_.showError("could not open last file: " + file.errorString().toStdString());
+        return;
+    }
+    loadDocument(file, stored);
+}
+
+void TabViewer::closeFile()
+{
+    // Stopping publishes `playback.stop`; the transport then settles in the no-song state.
+    transport_.FileClosed();
+    playback_.SetCustomBPM(0);
+    tempo_.Disable();
+    currentSong_.reset();
+    currentFileURI_.clear();
+    updateWindowTitle();
+    bus_.Emit(kFileCloseEvent, nullptr);
+    refresh();
+}
+
+void TabViewer::refresh()
+{
+    staffWidgets_.clear();
+    pageScroll_ = nullptr;
+    while (pageContainer_->count() > 0) {
+        QWidget* old = pageContainer_->widget(0);
+        pageContainer_->removeWidget(old);
+        old->hide();
+        // A staff of the old view may be the one whose click led here.
+        old->deleteLater();
+    }
+    if (currentSong_) {
+        QWidget* view = viewMode_ == kViewMultipage ? buildMultiPageView() : buildSinglePageView();
+        pageContainer_->addWidget(view);
+        pageContainer_->setCurrentWidget(view);
+    }
+    pageContainer_->update();
+    bus_.Emit(kRenderEvent, nullptr);
+}
+
+std::shared_ptr<core::SongInfo> TabViewer::currentSongInfo() const
+{
+    if (!currentSong_)
+        return nullptr;
+    const song::Song& s = *currentSong_;
+    auto info = std::make_shared<core::SongInfo>();
+    info->Title = s.Title;
+    info->Artist = s.Artist;
+    info->Album = s.Album;
+    info->Subtitle = s.Subtitle;
+    info->Tempo = playback_.EffectiveBPM(&s);
+    info->TimeSignature = s.TimeSignature;
+    info->KeySignature = s.KeySignature;
+    for (const song::Track& t : s.Tracks) {
+        info->TrackNames.push_back(t.Name);
+        info->TrackTunings.push_back(t.TuningMIDI);
+    }
+    return info;
+}
+
+core::Status TabViewer::openFileForPlugins(const std::string& path)
+{
+    const QString qpath = QString::fromStdString(path);
+    QFile file(qpath);
+    if (!file.open(QIODevice::ReadOnly))
+        return core::Error("open_file: " + file.errorString().toStdString());
+    loadDocument(file, fileUriText(qpath));
+    return core::Status::Ok();
+}
+
+} // namespace corvanta::app
