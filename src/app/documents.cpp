@@ -98,7 +98,7 @@ void TabViewer::loadDocument(QIODevice& stream, const std::string& uri)
     // The URI changes only with the song it names, so that tempo changes made while a failed
     // file's predecessor stays on screen are stored for the file actually shown.
     currentFileURI_ = uri;
-    currentSong_ = std::make_shared<const song::Song>(std::move(parsed).value());
+    setCurrentSong(std::make_shared<const song::Song>(std::move(parsed).value()));
     refresh();
 
     std::int64_t tempo = song::effectiveTempo(currentSong_->Tempo);
@@ -149,13 +149,20 @@ void TabViewer::reopenLastFile()
     loadDocument(file, stored);
 }
 
+void TabViewer::setCurrentSong(song::SongPtr song)
+{
+    currentSong_ = song;
+    std::lock_guard lock(publishedSongMu_);
+    publishedSong_ = std::move(song);
+}
+
 void TabViewer::closeFile()
 {
     // Stopping publishes `playback.stop`; the transport then settles in the no-song state.
     transport_.FileClosed();
     playback_.SetCustomBPM(0);
     tempo_.Disable();
-    currentSong_.reset();
+    setCurrentSong(nullptr);
     currentFileURI_.clear();
     updateWindowTitle();
     bus_.Emit(kFileCloseEvent, nullptr);
@@ -184,9 +191,14 @@ void TabViewer::refresh()
 
 std::shared_ptr<core::SongInfo> TabViewer::currentSongInfo() const
 {
-    if (!currentSong_)
+    song::SongPtr current;
+    {
+        std::lock_guard lock(publishedSongMu_);
+        current = publishedSong_;
+    }
+    if (!current)
         return nullptr;
-    const song::Song& s = *currentSong_;
+    const song::Song& s = *current;
     auto info = std::make_shared<core::SongInfo>();
     info->Title = s.Title;
     info->Artist = s.Artist;

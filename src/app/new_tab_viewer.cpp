@@ -2,9 +2,14 @@
 #include "app/program_objects.h"
 #include "app/tab_viewer.h"
 #include "app/ui_thread_qt.h"
+#include "audio/builtin_soundfont.h"
+#include "audio/default_voice.h"
+#include "audio/sdl_output.h"
 #include "song/gp_file.h"
 
 #include <QIcon>
+
+#include <cstdio>
 
 namespace corvanta::app {
 
@@ -17,6 +22,35 @@ void registerAppMetadata()
     QGuiApplication::setDesktopFileName(kAppId);
 }
 
+namespace {
+
+ThirdPartyNotice soundFontNotice()
+{
+    const std::string_view text = audio::builtinSoundFontNotice();
+    return {"Piano SoundFont", std::string(text)};
+}
+
+// The built-in voice subscribes to `note` after the shell, so it hears each note last. Without
+// it the program still runs, silently.
+void installDefaultVoice(TabViewer& tv, ProgramObjects& objects)
+{
+    auto songInfo = [&tv]() -> std::optional<core::SongInfo> {
+        auto info = tv.currentSongInfo();
+        if (!info)
+            return std::nullopt;
+        return *info;
+    };
+    const core::Status status = audio::InitDefaultPlayback(*objects.bus, *objects.audio, songInfo,
+                                                           audio::builtinSoundFont());
+    if (!status) {
+        std::printf("audio: failed to load built-in soundfont: %s\n",
+                    status.error().text().c_str());
+        std::fflush(stdout);
+    }
+}
+
+} // namespace
+
 std::unique_ptr<TabViewer> NewTabViewer(int& argc, char** argv)
 {
     registerAppMetadata();
@@ -28,6 +62,7 @@ std::unique_ptr<TabViewer> NewTabViewer(int& argc, char** argv)
                                                             QString::fromUtf8(kAppId));
     const AppSettings settings = LoadSettings(*objects->prefs);
     objects->bus = std::make_unique<core::EventBus>();
+    objects->audio = std::make_unique<audio::audioPlayer>(std::make_unique<audio::SdlOutput>());
     objects->playback = std::make_unique<playback::Playback>(*objects->bus);
     objects->dialogs = std::make_unique<QtDialogs>(nullptr);
 
@@ -39,9 +74,10 @@ std::unique_ptr<TabViewer> NewTabViewer(int& argc, char** argv)
         *objects->playback,
         qtRunOnUiThread(objects->app.get()),
         [](std::span<const std::uint8_t> bytes) { return song::parseGPFile(bytes); },
-        {}};
+        {soundFontNotice()}};
     auto tv = std::make_unique<TabViewer>(std::move(parts), settings);
     objects->dialogs->setParent(tv->window());
+    installDefaultVoice(*tv, *objects);
     tv->adoptProgramObjects(std::move(objects));
     return tv;
 }

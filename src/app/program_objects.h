@@ -2,6 +2,7 @@
 
 #include "app/dialogs.h"
 #include "app/preferences.h"
+#include "audio/audio_player.h"
 #include "core/event_bus.h"
 #include "playback/playback.h"
 
@@ -19,6 +20,7 @@ struct ProgramObjects
     std::unique_ptr<QSettingsPreferences> prefs;
     std::unique_ptr<QtDialogs> dialogs;
     std::unique_ptr<core::EventBus> bus;
+    std::unique_ptr<audio::audioPlayer> audio;
     std::unique_ptr<playback::Playback> playback;
 };
 

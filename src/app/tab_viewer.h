@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <vector>
@@ -85,6 +86,7 @@ public:
     void reopenLastFile();
     void closeFile();
     void refresh();
+    // The current song's summary, null when none is open. Safe to call from any thread.
     std::shared_ptr<core::SongInfo> currentSongInfo() const;
     // The open-file function plugins call with a file path.
     core::Status openFileForPlugins(const std::string& path);
@@ -150,6 +152,8 @@ public:
     void adoptProgramObjects(std::unique_ptr<ProgramObjects> objects);
 
 private:
+    // Replaces the current song, for the UI and for other threads.
+    void setCurrentSong(song::SongPtr song);
     // TransportView and TempoView, called by the transport on the UI thread.
     void ShowToolbar(const playback::ToolbarLook& look) override;
     void MarkStartBeat(playback::Position songPosition) override;
@@ -195,6 +199,10 @@ private:
     QScrollArea* pageScroll_ = nullptr;
 
     song::SongPtr currentSong_;
+    // Guards publishedSong_: the current song as other threads (the playback worker asking for
+    // the song summary) see it. The UI thread sets it together with currentSong_.
+    mutable std::mutex publishedSongMu_;
+    song::SongPtr publishedSong_;
     std::string currentFileURI_;
     std::string viewMode_;
     bool showHeader_ = true;
