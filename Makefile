@@ -32,10 +32,13 @@ bench: build
 		echo "== $$b"; $(HEADLESS) $$b --benchmark_min_time=0.2 || exit 1; done
 
 test-asan: deps
-	$(MAKE) test BUILD=build-asan TYPE=Debug CMAKE_ARGS="-DCORVANTA_SANITIZE=address -DCORVANTA_BUILD_BENCH=OFF"
+	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp $(MAKE) test BUILD=build-asan TYPE=Debug CMAKE_ARGS="-DCORVANTA_SANITIZE=address -DCORVANTA_BUILD_BENCH=OFF"
 
+# Qt's own libraries are not built for ThreadSanitizer, so the thread checks cover the libraries
+# below the window: bus, readers, sequencer and sound.
 test-tsan: deps
-	$(MAKE) test BUILD=build-tsan TYPE=RelWithDebInfo CMAKE_ARGS="-DCORVANTA_SANITIZE=thread -DCORVANTA_BUILD_BENCH=OFF" \
+	$(MAKE) test BUILD=build-tsan TYPE=RelWithDebInfo \
+		CMAKE_ARGS="-DCORVANTA_SANITIZE=thread -DCORVANTA_BUILD_BENCH=OFF -DCORVANTA_BUILD_APP=OFF" \
 		CTEST_ARGS="$(CTEST_ARGS)"
 
 # libFuzzer harnesses, built with clang. Run one with e.g.

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -26,7 +28,8 @@ namespace {
 struct TempWav
 {
     explicit TempWav(const std::vector<std::uint8_t>& bytes, const std::string& name = "s.wav")
-        : path(::testing::TempDir() + "corvanta_" + name)
+        // ctest runs tests as parallel processes sharing one temporary folder.
+        : path(::testing::TempDir() + "corvanta_" + std::to_string(::getpid()) + "_" + name)
     {
         std::ofstream(path, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()),
@@ -76,7 +79,7 @@ TEST(AudioPlayer, OutputFailureIsReportedAndRetriedOnTheNextLoad)
     EXPECT_EQ(font.error().text(), "audio: could not initialise output context: still no device");
 
     auto ok = e.player->LoadWAV(wav.path);
-    ASSERT_TRUE(ok.ok());
+    ASSERT_TRUE(ok.ok()) << ok.error().text();
     EXPECT_EQ(ok.value(), 1);
     // The SoundFont whose output failed was not kept: notes stay silent.
     e.player->PlayNote(60, 1.0, 100);
