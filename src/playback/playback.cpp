@@ -1,6 +1,7 @@
 #include "playback/playback.h"
 
 #include "playback/payloads.h"
+#include "playback/tempo_control.h"
 
 #include <algorithm>
 #include <utility>
@@ -273,7 +274,7 @@ std::int64_t Playback::EffectiveBPM(const song::Song* song) const
     std::lock_guard lock(mu_);
     if (customBPM_ > 0)
         return customBPM_;
-    return song ? song::effectiveTempo(song->Tempo) : 120;
+    return songTempo(song);
 }
 
 Position Playback::StoppedAt() const

@@ -3,6 +3,9 @@
 // Small writers for GPIF fixtures: an XML element builder, a GPIF document builder with the
 // collections the reader joins, and in-memory ZIP, BCFS and BCFZ containers.
 
+#include "song/gp6_reader.h"
+
+#include <gtest/gtest.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -331,5 +334,13 @@ private:
     std::vector<std::uint8_t> bytes_;
     std::size_t used_ = 0;
 };
+
+// Reads a GPIF document packed as a GP7 archive; a failure is reported and gives an empty song.
+inline song::Song readGpif(const GpifBuilder& g)
+{
+    const auto song = song::parseGP6File(zipArchive({{"Content/score.gpif", g.document()}}));
+    EXPECT_TRUE(song.ok()) << song.error().text();
+    return song.ok() ? *song : song::Song{};
+}
 
 } // namespace corvanta::testing

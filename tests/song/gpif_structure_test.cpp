@@ -14,12 +14,7 @@ using testing::property;
 using testing::Xml;
 using testing::zipArchive;
 
-Song read(const GpifBuilder& g)
-{
-    const auto song = parseGP6File(zipArchive({{"Content/score.gpif", g.document()}}));
-    EXPECT_TRUE(song.ok()) << song.error().text();
-    return song.ok() ? *song : Song{};
-}
+Song read(const GpifBuilder& g) { return testing::readGpif(g); }
 
 const MeasureData& firstMeasure(const Song& s)
 {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace corvanta::view {
@@ -99,34 +100,35 @@ template <typename T> std::vector<T> itemsOf(const DrawList& list)
     return out;
 }
 
-inline std::vector<TextItem> textsColoured(const DrawList& list, Color c)
+// The items of one kind drawn in colour `c` (rectangles by their fill).
+template <typename T>
+std::vector<T> itemsColoured(const DrawList& list, Color c)
 {
-    std::vector<TextItem> out;
-    for (const auto& t : itemsOf<TextItem>(list)) {
-        if (t.color == c)
-            out.push_back(t);
+    std::vector<T> out;
+    for (const auto& item : itemsOf<T>(list)) {
+        if constexpr (std::is_same_v<T, RectItem>) {
+            if (item.fill == c)
+                out.push_back(item);
+        } else if (item.color == c) {
+            out.push_back(item);
+        }
     }
     return out;
+}
+
+inline std::vector<TextItem> textsColoured(const DrawList& list, Color c)
+{
+    return itemsColoured<TextItem>(list, c);
 }
 
 inline std::vector<LineItem> linesColoured(const DrawList& list, Color c)
 {
-    std::vector<LineItem> out;
-    for (const auto& l : itemsOf<LineItem>(list)) {
-        if (l.color == c)
-            out.push_back(l);
-    }
-    return out;
+    return itemsColoured<LineItem>(list, c);
 }
 
 inline std::vector<RectItem> rectsColoured(const DrawList& list, Color c)
 {
-    std::vector<RectItem> out;
-    for (const auto& r : itemsOf<RectItem>(list)) {
-        if (r.fill == c)
-            out.push_back(r);
-    }
-    return out;
+    return itemsColoured<RectItem>(list, c);
 }
 
 } // namespace fixture
