@@ -9,8 +9,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <ctime>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -44,7 +44,10 @@ void untrack(void* p)
     std::free(p);
 }
 
-void* xmlAllocate(std::size_t size) { return track(std::malloc(size)); }
+void* xmlAllocate(std::size_t size)
+{
+    return track(std::malloc(size));
+}
 
 struct CorpusFile
 {
@@ -116,8 +119,14 @@ void readContainer(benchmark::State& state, const char* prefix)
     state.counters["MB"] = static_cast<double>(bytes) / 1e6;
 }
 
-void BM_ReadGpCorpus(benchmark::State& state) { readContainer(state, "gp/"); }
-void BM_ReadGpxCorpus(benchmark::State& state) { readContainer(state, "gpx/"); }
+void BM_ReadGpCorpus(benchmark::State& state)
+{
+    readContainer(state, "gp/");
+}
+void BM_ReadGpxCorpus(benchmark::State& state)
+{
+    readContainer(state, "gpx/");
+}
 
 // CPU time of the calling thread: the machine is shared, so wall time measures the neighbours.
 double threadCpuMs()
@@ -180,7 +189,8 @@ void BM_PeakMemoryOfLargestDocument(benchmark::State& state)
     pugi::set_memory_management_functions(std::malloc, std::free);
     state.counters["gpif_MB"] = static_cast<double>(largest->gpifSize) / 1e6;
     state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
-    state.counters["peak_x_gpif"] = static_cast<double>(peak) / static_cast<double>(largest->gpifSize);
+    state.counters["peak_x_gpif"] =
+        static_cast<double>(peak) / static_cast<double>(largest->gpifSize);
     state.SetLabel(largest->name);
 }
 
@@ -197,8 +207,23 @@ void* operator new(std::size_t size)
         return p;
     throw std::bad_alloc();
 }
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { untrack(p); }
-void operator delete[](void* p) noexcept { untrack(p); }
-void operator delete(void* p, std::size_t) noexcept { untrack(p); }
-void operator delete[](void* p, std::size_t) noexcept { untrack(p); }
+void* operator new[](std::size_t size)
+{
+    return operator new(size);
+}
+void operator delete(void* p) noexcept
+{
+    untrack(p);
+}
+void operator delete[](void* p) noexcept
+{
+    untrack(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    untrack(p);
+}
+void operator delete[](void* p, std::size_t) noexcept
+{
+    untrack(p);
+}

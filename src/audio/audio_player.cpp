@@ -266,7 +266,8 @@ void audioPlayer::renderNote(std::shared_ptr<SoundFont> font, int key, int veloc
                 fluid_synth_noteoff(synth, 0, key);
                 released = true;
             }
-            const auto n = static_cast<std::size_t>(std::min<std::int64_t>(kBlockFrames, total - pos));
+            const auto n =
+                static_cast<std::size_t>(std::min<std::int64_t>(kBlockFrames, total - pos));
             fluid_synth_write_float(synth, kBlockFrames, block, 0, 2, block, 1, 2);
             std::copy(block, block + 2 * n, stream->frame(static_cast<std::size_t>(pos)));
             pos += static_cast<std::int64_t>(n);

@@ -72,10 +72,10 @@ private:
     core::Status ensureContextLocked();
     core::Status installSoundFont(std::vector<std::uint8_t> bytes);
     template <typename Work> void startWorker(Work work);
-    void renderNote(std::shared_ptr<SoundFont> font, int key, int velocity,
-                    std::int64_t durationMs, std::int64_t generation);
-    void renderSample(std::shared_ptr<const audioSample> sample, double volume,
-                      double pitchShift, std::int64_t generation);
+    void renderNote(std::shared_ptr<SoundFont> font, int key, int velocity, std::int64_t durationMs,
+                    std::int64_t generation);
+    void renderSample(std::shared_ptr<const audioSample> sample, double volume, double pitchShift,
+                      std::int64_t generation);
     // Hands `stream` to the mixer; false when the mixer cannot take it.
     bool playPCMBuffer(PcmStream& stream);
     // Blocks the worker until the mixer has let go of `stream`.

@@ -19,8 +19,8 @@ using SongInfoFn = std::function<std::optional<core::SongInfo>()>;
 // One synthesiser note worked out from a `note` event.
 struct VoiceNote
 {
-    int pitch = 0;           // MIDI key
-    double velocity = 0.0;   // 0..1
+    int pitch = 0;         // MIDI key
+    double velocity = 0.0; // 0..1
     std::int64_t lengthMs = 0;
 
     bool operator==(const VoiceNote&) const = default;

@@ -32,8 +32,8 @@ std::pair<float, float> sampleFrameAt(const audioSample& sample, double position
 
 double sampleStep(const audioSample& sample, double pitchShift)
 {
-    const double step = static_cast<double>(sample.sampleRate) / kSampleRate *
-                        std::pow(2.0, pitchShift / 12.0);
+    const double step =
+        static_cast<double>(sample.sampleRate) / kSampleRate * std::pow(2.0, pitchShift / 12.0);
     // NaN and non-positive steps would never advance; they play at the stored rate instead.
     return step > 0.0 ? step : 1.0;
 }

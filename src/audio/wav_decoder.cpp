@@ -40,15 +40,19 @@ double convertSample(std::uint32_t formatCode, std::uint32_t bits, const std::ui
         return f;
     }
     switch (bits) {
-    case 8: return (static_cast<int>(p[0]) - 128) * 0.0078125;
-    case 16: return static_cast<std::int16_t>(le16(p)) * (1.0 / 32768.0);
+    case 8:
+        return (static_cast<int>(p[0]) - 128) * 0.0078125;
+    case 16:
+        return static_cast<std::int16_t>(le16(p)) * (1.0 / 32768.0);
     case 24: {
-        std::int32_t v = static_cast<std::int32_t>(le16(p) | static_cast<std::uint32_t>(p[2]) << 16);
+        std::int32_t v =
+            static_cast<std::int32_t>(le16(p) | static_cast<std::uint32_t>(p[2]) << 16);
         if (v & 0x800000)
             v -= 0x1000000;
         return v * (1.0 / 8388608.0);
     }
-    default: return static_cast<std::int32_t>(le32(p)) * (1.0 / 2147483648.0);
+    default:
+        return static_cast<std::int32_t>(le32(p)) * (1.0 / 2147483648.0);
     }
 }
 

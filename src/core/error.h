@@ -33,8 +33,7 @@ inline Error wrap(std::string_view context, const Error& cause)
 
 // Either a value or an error. Operations that can fail return one of these; nothing is thrown
 // across module boundaries.
-template <typename T>
-class Result
+template <typename T> class Result
 {
 public:
     Result(T value) : v_(std::in_place_index<0>, std::move(value)) {}

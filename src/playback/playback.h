@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/cancel_handle.h"
+#include "core/clock.h"
 #include "core/event_bus.h"
-#include "playback/cancel_handle.h"
-#include "playback/clock.h"
 #include "playback/position.h"
 #include "song/song.h"
 
@@ -14,6 +14,11 @@
 #include <vector>
 
 namespace corvanta::playback {
+
+// The sequencer's time source and run handle live in core, where plugin timers share them.
+using core::CancelHandle;
+using core::Clock;
+using core::SteadyClock;
 
 // Plays a song in time on a worker thread of its own, publishing every beat, note and metronome
 // pulse on the bus. It makes no sound itself. One per application; the control operations are

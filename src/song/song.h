@@ -150,9 +150,15 @@ Track defaultTrack();
 const std::vector<std::int64_t>& standardTuningMIDI();
 
 // Tempo with 0 or below read as 120.
-inline std::int64_t effectiveTempo(std::int64_t tempo) { return tempo > 0 ? tempo : 120; }
+inline std::int64_t effectiveTempo(std::int64_t tempo)
+{
+    return tempo > 0 ? tempo : 120;
+}
 
 // Beat duration with 0 or below read as a quarter note.
-inline std::int64_t effectiveDuration(std::int64_t ticks) { return ticks > 0 ? ticks : 960; }
+inline std::int64_t effectiveDuration(std::int64_t ticks)
+{
+    return ticks > 0 ? ticks : 960;
+}
 
 } // namespace corvanta::song

@@ -7,8 +7,8 @@
 #include "app/settings.h"
 #include "app/tab_viewer.h"
 #include "app/ui_thread_qt.h"
+#include "core/clock.h"
 #include "core/event_bus.h"
-#include "playback/clock.h"
 #include "playback/playback.h"
 #include "song/song.h"
 
@@ -74,14 +74,14 @@ public:
 
 // A clock the test controls. Held, a run waits in its first beat until it is stopped; released,
 // every wait ends at once, so a run reaches the end of the song in microseconds.
-class ScriptedClock final : public playback::Clock
+class ScriptedClock final : public core::Clock
 {
 public:
     void release() { released_ = true; }
 
     std::chrono::nanoseconds Now() override { return std::chrono::nanoseconds(now_.load()); }
 
-    bool WaitUntil(std::chrono::nanoseconds deadline, playback::CancelHandle& cancel) override
+    bool WaitUntil(std::chrono::nanoseconds deadline, core::CancelHandle& cancel) override
     {
         while (!released_) {
             if (!cancel.WaitUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(2)))

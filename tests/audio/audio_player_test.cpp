@@ -119,7 +119,7 @@ TEST(AudioPlayer, NothingSoundsBeforeASoundFont)
     TempWav wav(monoWav({1000}, 44100));
     ASSERT_TRUE(e.player->LoadWAV(wav.path).ok());
     e.player->PlayNote(60, 1.0, 200); // output open, still no SoundFont
-    e.player->PlayWAV(99, 1.0, 0.0);   // unknown sample
+    e.player->PlayWAV(99, 1.0, 0.0);  // unknown sample
     EXPECT_TRUE(e.player->WaitIdle(std::chrono::seconds(1)));
     ASSERT_TRUE(e.out->Pull(4096));
     EXPECT_EQ(peak(e.out->captured()), 0.0);
@@ -257,7 +257,8 @@ TEST(BuiltinSoundFont, IsTheAssetWithItsNotice)
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(sf.data()), 4), "RIFF");
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(sf.data()) + 8, 4), "sfbk");
     std::ifstream in(std::string(CORVANTA_SOURCE_DIR) + "/assets/NOTICE-piano-sf2.txt");
-    const std::string notice((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string notice((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
     ASSERT_FALSE(notice.empty());
     EXPECT_EQ(builtinSoundFontNotice(), notice);
 }

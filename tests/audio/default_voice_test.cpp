@@ -50,10 +50,12 @@ SongInfo guitarSong(std::int64_t tempo)
 // A plain quarter note on string 1, fret 3 of the first track, with `extra` keys added.
 EventMap notePayload(EventMap extra = {})
 {
-    EventMap m = {{"track", 0},       {"measure", 1},       {"beat", 1},
-                  {"string", 1},      {"fret", 3},          {"duration", 960},
-                  {"harmonic", 0},    {"slap", 0},          {"dead_note", false},
-                  {"staccato", false}, {"palm_mute", false}, {"let_ring", false},
+    EventMap m = {{"track", 0},          {"measure", 1},
+                  {"beat", 1},           {"string", 1},
+                  {"fret", 3},           {"duration", 960},
+                  {"harmonic", 0},       {"slap", 0},
+                  {"dead_note", false},  {"staccato", false},
+                  {"palm_mute", false},  {"let_ring", false},
                   {"tie_origin", false}, {"tie_destination", false}};
     for (auto& [k, v] : extra)
         m[k] = v;
@@ -66,7 +68,8 @@ struct Voice
 {
     explicit Voice(std::int64_t tempo = 120) : song(guitarSong(tempo))
     {
-        auto status = InitDefaultPlayback(bus, engine, [this] { return current; }, kFont);
+        auto status = InitDefaultPlayback(
+            bus, engine, [this] { return current; }, kFont);
         EXPECT_TRUE(status.ok());
         current = song;
     }
@@ -100,8 +103,10 @@ TEST(DefaultVoice, PitchVelocityAndLengthFollowTheNote)
         {"harmonic 4 an octave up", 120, {{"harmonic", 4}}, {79, 0.69, 500}},
         {"harmonic 5 unraised", 120, {{"harmonic", 5}}, {67, 0.69, 500}},
         {"harmonic near the top unraised", 120, {{"harmonic", 2}, {"fret", 60}}, {124, 0.69, 500}},
-        {"heavy accent beats ghost", 120,
-         {{"heavy_accentuated_note", true}, {"ghost_note", true}}, {67, 0.94, 500}},
+        {"heavy accent beats ghost",
+         120,
+         {{"heavy_accentuated_note", true}, {"ghost_note", true}},
+         {67, 0.94, 500}},
         {"accent", 120, {{"accentuated_note", true}, {"ghost_note", true}}, {67, 0.86, 500}},
         {"ghost", 120, {{"ghost_note", true}, {"palm_mute", true}}, {67, 0.43, 275}},
         {"palm mute quarter", 120, {{"palm_mute", true}}, {67, 0.57, 275}},
@@ -113,26 +118,35 @@ TEST(DefaultVoice, PitchVelocityAndLengthFollowTheNote)
         {"slap", 120, {{"slap", 1}}, {67, 0.88, 500}},
         {"pop", 120, {{"slap", 2}}, {67, 0.85, 500}},
         {"slap 3 is plain", 120, {{"slap", 3}}, {67, 0.78, 500}},
-        {"dead note with accent", 120, {{"dead_note", true}, {"accentuated_note", true}},
+        {"dead note with accent",
+         120,
+         {{"dead_note", true}, {"accentuated_note", true}},
          {67, 0.35, 40}},
         {"staccato quarter", 120, {{"staccato", true}}, {67, 0.78, 125}},
         {"staccato sixteenth", 120, {{"staccato", true}, {"duration", 240}}, {67, 0.78, 31}},
-        {"staccato sixteenth at 200", 200, {{"staccato", true}, {"duration", 240}},
-         {67, 0.78, 30}},
-        {"staccato beats palm mute", 120, {{"staccato", true}, {"palm_mute", true}},
+        {"staccato sixteenth at 200", 200, {{"staccato", true}, {"duration", 240}}, {67, 0.78, 30}},
+        {"staccato beats palm mute",
+         120,
+         {{"staccato", true}, {"palm_mute", true}},
          {67, 0.57, 125}},
         {"tied origin", 120, {{"tie_origin", true}}, {67, 0.78, 1000}},
         {"let ring", 120, {{"let_ring", true}}, {67, 0.78, 1500}},
-        {"tie origin beats let ring", 120, {{"tie_origin", true}, {"let_ring", true}},
+        {"tie origin beats let ring",
+         120,
+         {{"tie_origin", true}, {"let_ring", true}},
          {67, 0.78, 1000}},
         {"quarter at 200", 200, {}, {67, 0.78, 300}},
         {"zero duration is a quarter", 120, {{"duration", 0}}, {67, 0.78, 500}},
         {"zero tempo is 120", 0, {}, {67, 0.78, 500}},
         {"eighth triplet truncates", 120, {{"duration", 320}}, {67, 0.78, 166}},
-        {"second track, string 4", 120, {{"track", 1}, {"string", 4}, {"fret", 0}},
+        {"second track, string 4",
+         120,
+         {{"track", 1}, {"string", 4}, {"fret", 0}},
          {28, 0.78, 500}},
-        {"wrongly typed keys read as zero", 120,
-         {{"harmonic", "1"}, {"staccato", 1}, {"duration", 480.0}}, {67, 0.78, 500}},
+        {"wrongly typed keys read as zero",
+         120,
+         {{"harmonic", "1"}, {"staccato", 1}, {"duration", 480.0}},
+         {67, 0.78, 500}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -179,7 +193,9 @@ TEST(DefaultVoice, InstallLoadsTheSoundFontOnceAndReportsItsError)
 {
     EventBus bus;
     FakeEngine engine;
-    ASSERT_TRUE(InitDefaultPlayback(bus, engine, [] { return guitarSong(120); }, kFont).ok());
+    ASSERT_TRUE(InitDefaultPlayback(
+                    bus, engine, [] { return guitarSong(120); }, kFont)
+                    .ok());
     ASSERT_EQ(engine.loads.size(), 1u);
     EXPECT_EQ(engine.loads[0], kFont);
     bus.Emit("note", makeEventData(notePayload()));
@@ -188,7 +204,8 @@ TEST(DefaultVoice, InstallLoadsTheSoundFontOnceAndReportsItsError)
     EventBus bus2;
     FakeEngine broken;
     broken.failLoad = true;
-    const Status s = InitDefaultPlayback(bus2, broken, [] { return guitarSong(120); }, kFont);
+    const Status s = InitDefaultPlayback(
+        bus2, broken, [] { return guitarSong(120); }, kFont);
     ASSERT_FALSE(s.ok());
     EXPECT_EQ(s.error().text(), "audio: parse soundfont: not a SoundFont 2 file");
     bus2.Emit("note", makeEventData(notePayload()));
@@ -202,7 +219,9 @@ TEST(DefaultVoice, PluginOverrideSilencesTheVoice)
     EventBus bus;
     FakeEngine engine;
     engine.override = true;
-    ASSERT_TRUE(InitDefaultPlayback(bus, engine, [] { return guitarSong(120); }, kFont).ok());
+    ASSERT_TRUE(InitDefaultPlayback(
+                    bus, engine, [] { return guitarSong(120); }, kFont)
+                    .ok());
     EXPECT_TRUE(engine.loads.empty());
     bus.Emit("note", makeEventData(notePayload()));
     EXPECT_TRUE(engine.played.empty());

@@ -20,8 +20,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace corvanta;
@@ -101,7 +101,8 @@ std::vector<float> readFloats(const std::string& path)
     const auto bytes = static_cast<std::size_t>(in.tellg());
     std::vector<float> v(bytes / sizeof(float));
     in.seekg(0);
-    in.read(reinterpret_cast<char*>(v.data()), static_cast<std::streamsize>(v.size() * sizeof(float)));
+    in.read(reinterpret_cast<char*>(v.data()),
+            static_cast<std::streamsize>(v.size() * sizeof(float)));
     return v;
 }
 
@@ -126,7 +127,7 @@ std::vector<std::size_t> onsets(const std::vector<float>& stereo)
         for (std::size_t j = i - 31; j < i - 10; ++j)
             before = std::max(before, level[j]);
         const double after = *std::max_element(level.begin() + static_cast<long>(i),
-                                                level.begin() + static_cast<long>(i + 10));
+                                               level.begin() + static_cast<long>(i + 10));
         if (level[i] > 3.0 * before && after > 0.005 &&
             (found.empty() || i * w - found.back() > 8820))
             found.push_back(i * w);
@@ -240,8 +241,8 @@ Take playOnce(const std::string& file)
     // is common to all notes (the output latency) is taken out as the median offset.
     std::vector<double> offsets;
     for (std::size_t k = 0; k < kNotes; ++k)
-        offsets.push_back(trace.wallAt(static_cast<double>(take.onsetFrames[k])) -
-                          noteTimes[0] - static_cast<double>(k) * kBeatSeconds);
+        offsets.push_back(trace.wallAt(static_cast<double>(take.onsetFrames[k])) - noteTimes[0] -
+                          static_cast<double>(k) * kBeatSeconds);
     std::vector<double> sorted = offsets;
     std::sort(sorted.begin(), sorted.end());
     take.latency = (sorted[kNotes / 2 - 1] + sorted[kNotes / 2]) / 2;

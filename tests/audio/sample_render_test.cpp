@@ -35,17 +35,15 @@ TEST(SampleRender, OutputLengthFollowsRateAndPitch)
         std::size_t expected;
     };
     const Case cases[] = {
-        {22050, 1000, 0.0, 2000},  // step 0.5
-        {22050, 1000, 12.0, 1000}, // step 1
-        {44100, 1000, 0.0, 1000},
-        {88200, 1001, 0.0, 501},   // ceil
-        {44100, 1, 0.0, 1},
-        {44100, 10, -1e9, 10},   // a step that underflows to 0 counts as 1
+        {22050, 1000, 0.0, 2000},                           // step 0.5
+        {22050, 1000, 12.0, 1000},                          // step 1
+        {44100, 1000, 0.0, 1000},  {88200, 1001, 0.0, 501}, // ceil
+        {44100, 1, 0.0, 1},        {44100, 10, -1e9, 10}, // a step that underflows to 0 counts as 1
         {44100, 10, -2000.0, 0}, // a step too small to give a length plays nothing
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.rate << " Hz, " << c.frames << " frames, "
-                                          << c.pitch << " semitones");
+        SCOPED_TRACE(::testing::Message()
+                     << c.rate << " Hz, " << c.frames << " frames, " << c.pitch << " semitones");
         const audioSample s = ramp(c.rate, 2, c.frames);
         EXPECT_EQ(sampleOutputFrames(s, c.pitch), c.expected);
         std::atomic<std::int64_t> gen{0};

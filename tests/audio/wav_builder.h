@@ -14,8 +14,7 @@ public:
     WavBuilder() { bytes_ = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'}; }
 
     // A chunk with `size` written as given (it may lie about the body) and an odd body padded.
-    WavBuilder& chunk(const std::string& id, const std::vector<std::uint8_t>& body,
-                      bool pad = true)
+    WavBuilder& chunk(const std::string& id, const std::vector<std::uint8_t>& body, bool pad = true)
     {
         return rawChunk(id, static_cast<std::uint32_t>(body.size()), body, pad);
     }

@@ -39,7 +39,11 @@ TEST(WavDecoder, ConvertsEveryFormatToUnitFloats)
     const std::vector<Case> cases = {
         {"8-bit unsigned", 1, 8, {0x00, 0xC0}, -1.0f, 0.5f},
         {"16-bit", 1, 16, {0x00, 0x80, 0x00, 0x40}, -1.0f, 0.5f},
-        {"24-bit sign from third byte", 1, 24, {0x00, 0x00, 0x80, 0xFF, 0xFF, 0x3F}, -1.0f,
+        {"24-bit sign from third byte",
+         1,
+         24,
+         {0x00, 0x00, 0x80, 0xFF, 0xFF, 0x3F},
+         -1.0f,
          static_cast<float>(0x3FFFFF / 8388608.0)},
         {"32-bit", 1, 32, {0, 0, 0, 0x80, 0, 0, 0, 0x40}, -1.0f, 0.5f},
         {"float clamped", 3, 32, floatBytes({1.5f, -0.25f}), 1.0f, -0.25f},
@@ -60,10 +64,8 @@ TEST(WavDecoder, ConvertsEveryFormatToUnitFloats)
 
 TEST(WavDecoder, StereoKeepsChannelsInterleaved)
 {
-    const auto wav = WavBuilder()
-                         .fmt(1, 2, 22050, 16)
-                         .data(pcm16({16384, -16384, 8192, -8192}))
-                         .bytes();
+    const auto wav =
+        WavBuilder().fmt(1, 2, 22050, 16).data(pcm16({16384, -16384, 8192, -8192})).bytes();
     auto s = decodeWAVBytes(wav);
     ASSERT_TRUE(s.ok());
     EXPECT_EQ(s->channels, 2);
@@ -129,10 +131,10 @@ TEST(WavDecoder, RejectsMalformedFilesWithTheirReason)
          "unsupported wav format 65534"},
         {"12-bit PCM", WavBuilder().fmt(1, 1, 8000, 12, 2).data(pcm16({1})).bytes(),
          "unsupported PCM bit depth 12"},
-        {"64-bit float", WavBuilder().fmt(3, 1, 8000, 64).data(std::vector<std::uint8_t>(8)).bytes(),
+        {"64-bit float",
+         WavBuilder().fmt(3, 1, 8000, 64).data(std::vector<std::uint8_t>(8)).bytes(),
          "unsupported float bit depth 64"},
-        {"block align too small",
-         WavBuilder().fmt(1, 2, 8000, 16, 2).data(pcm16({1, 2})).bytes(),
+        {"block align too small", WavBuilder().fmt(1, 2, 8000, 16, 2).data(pcm16({1, 2})).bytes(),
          "block align 2 too small for 2 channels of 16 bits"},
         {"garbage after header", withHeader({'x', 'y'}), "missing or invalid fmt chunk"},
     };

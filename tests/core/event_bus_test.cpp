@@ -121,8 +121,9 @@ TEST(EventBus, EveryHandlerSeesTheSameMapAndNullStaysNull)
 TEST(EventData, HoldsEveryKindOfValue)
 {
     EventMap point{{"position", 30}, {"value", 50}};
-    EventMap m{{"i", std::int64_t{1} << 40}, {"f", 0.5},         {"b", true},
-               {"s", "text"},               {"map", point},     {"list", EventList{point, point}}};
+    EventMap m{
+        {"i", std::int64_t{1} << 40},     {"f", 0.5}, {"b", true}, {"s", "text"}, {"map", point},
+        {"list", EventList{point, point}}};
     EXPECT_EQ(m.at("i").asInt(), std::int64_t{1} << 40);
     EXPECT_TRUE(m.at("f").isFloat());
     EXPECT_TRUE(m.at("b").asBool());

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/clock.h"
 #include "core/event_bus.h"
-#include "playback/clock.h"
 #include "playback/payloads.h"
 
 #include <chrono>
@@ -23,7 +23,7 @@ public:
         std::chrono::nanoseconds at;
     };
 
-    EventLog(core::EventBus& bus, Clock& clock) : bus_(bus), clock_(clock)
+    EventLog(core::EventBus& bus, core::Clock& clock) : bus_(bus), clock_(clock)
     {
         for (std::string_view name :
              {kPlaybackStartEvent, kPlaybackStopEvent, kPlaybackSeekEvent, kBeatEvent,
@@ -65,7 +65,7 @@ public:
 
 private:
     core::EventBus& bus_;
-    Clock& clock_;
+    core::Clock& clock_;
     std::vector<std::pair<std::string, std::int64_t>> ids_;
     // Guards entries_: the worker appends while the test may read.
     mutable std::mutex mu_;

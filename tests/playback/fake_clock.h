@@ -1,6 +1,6 @@
 #pragma once
 
-#include "playback/clock.h"
+#include "core/clock.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -13,7 +13,7 @@ namespace corvanta::playback::testing {
 // so a song plays in microseconds with exact timestamps. A test can hold one wait open (the
 // worker then sleeps until cancelled, as if stopped in the middle of a beat) and can run code
 // on the worker at the moment a wait ends.
-class FakeClock final : public Clock
+class FakeClock final : public core::Clock
 {
 public:
     using Nanos = std::chrono::nanoseconds;
@@ -26,7 +26,7 @@ public:
         return now_;
     }
 
-    bool WaitUntil(Nanos deadline, CancelHandle& cancel) override
+    bool WaitUntil(Nanos deadline, core::CancelHandle& cancel) override
     {
         int n = 0;
         std::function<void(int)> after;

@@ -12,7 +12,10 @@ using testing::property;
 using testing::Xml;
 using testing::zipArchive;
 
-Song read(const GpifBuilder& g) { return testing::readGpif(g); }
+Song read(const GpifBuilder& g)
+{
+    return testing::readGpif(g);
+}
 
 // All beats of the first track, measure after measure.
 std::vector<BeatData> beatsOf(const Song& s)

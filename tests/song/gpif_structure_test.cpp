@@ -14,7 +14,10 @@ using testing::property;
 using testing::Xml;
 using testing::zipArchive;
 
-Song read(const GpifBuilder& g) { return testing::readGpif(g); }
+Song read(const GpifBuilder& g)
+{
+    return testing::readGpif(g);
+}
 
 const MeasureData& firstMeasure(const Song& s)
 {

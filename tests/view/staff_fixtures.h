@@ -101,8 +101,7 @@ template <typename T> std::vector<T> itemsOf(const DrawList& list)
 }
 
 // The items of one kind drawn in colour `c` (rectangles by their fill).
-template <typename T>
-std::vector<T> itemsColoured(const DrawList& list, Color c)
+template <typename T> std::vector<T> itemsColoured(const DrawList& list, Color c)
 {
     std::vector<T> out;
     for (const auto& item : itemsOf<T>(list)) {

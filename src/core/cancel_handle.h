@@ -4,7 +4,7 @@
 #include <condition_variable>
 #include <mutex>
 
-namespace corvanta::playback {
+namespace corvanta::core {
 
 // A one-shot stop signal shared by the thread that starts a run and the run's worker. The
 // worker can test it without blocking and can sleep until a deadline or the signal, whichever
@@ -31,4 +31,4 @@ private:
     bool cancelled_ = false;
 };
 
-} // namespace corvanta::playback
+} // namespace corvanta::core

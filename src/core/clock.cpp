@@ -1,6 +1,6 @@
-#include "playback/clock.h"
+#include "core/clock.h"
 
-namespace corvanta::playback {
+namespace corvanta::core {
 
 std::chrono::nanoseconds SteadyClock::Now()
 {
@@ -13,4 +13,4 @@ bool SteadyClock::WaitUntil(std::chrono::nanoseconds deadline, CancelHandle& can
         std::chrono::duration_cast<std::chrono::steady_clock::duration>(deadline)));
 }
 
-} // namespace corvanta::playback
+} // namespace corvanta::core

@@ -1,6 +1,6 @@
-#include "playback/cancel_handle.h"
+#include "core/cancel_handle.h"
 
-namespace corvanta::playback {
+namespace corvanta::core {
 
 void CancelHandle::Cancel()
 {
@@ -24,4 +24,4 @@ bool CancelHandle::WaitUntil(std::chrono::steady_clock::time_point deadline)
     return !cancelled_;
 }
 
-} // namespace corvanta::playback
+} // namespace corvanta::core

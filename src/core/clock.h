@@ -1,10 +1,10 @@
 #pragma once
 
-#include "playback/cancel_handle.h"
+#include "core/cancel_handle.h"
 
 #include <chrono>
 
-namespace corvanta::playback {
+namespace corvanta::core {
 
 // Where the sequencer gets its time and its waits. The program uses SteadyClock; tests use a
 // clock that advances virtual time at once, so a minute of music takes microseconds.
@@ -29,4 +29,4 @@ public:
     bool WaitUntil(std::chrono::nanoseconds deadline, CancelHandle& cancel) override;
 };
 
-} // namespace corvanta::playback
+} // namespace corvanta::core
