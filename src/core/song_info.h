@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,5 +22,11 @@ struct SongInfo
     std::vector<std::string> TrackNames;
     std::vector<std::vector<std::int64_t>> TrackTunings;
 };
+
+// One summary shared by the document, the default voice and the plugins: built once per song
+// (and per tempo change), never copied per event.
+using SongInfoPtr = std::shared_ptr<const SongInfo>;
+// Returns the current song's summary, or null when no song is open.
+using SongInfoFn = std::function<SongInfoPtr()>;
 
 } // namespace corvanta::core
