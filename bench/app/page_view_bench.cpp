@@ -75,6 +75,7 @@ void openAndLayOut(benchmark::State& state, const char* viewMode)
                               dialogs,
                               bus,
                               playback,
+                              nullptr,
                               app::qtRunOnUiThread(&qapp),
                               [](std::span<const std::uint8_t> b) { return song::parseGPFile(b); },
                               {}};

@@ -1,4 +1,5 @@
 #include "app/tab_viewer.h"
+#include "core/event_names.h"
 
 #include <QAction>
 #include <QDir>
@@ -14,9 +15,9 @@ const QStringList kScoreExtensions{
     QStringLiteral(".gp"),  QStringLiteral(".gp3"), QStringLiteral(".gp4"), QStringLiteral(".gp5"),
     QStringLiteral(".gp6"), QStringLiteral(".gp7"), QStringLiteral(".gpx")};
 
-constexpr std::string_view kFileOpenEvent = "file.open";
-constexpr std::string_view kFileCloseEvent = "file.close";
-constexpr std::string_view kRenderEvent = "render";
+using core::kFileCloseEvent;
+using core::kFileOpenEvent;
+using core::kRenderEvent;
 
 // The one URI text of a local file, whichever way it was reached (dialog, drop, reopen, plugin):
 // the absolute, cleaned path as a file:// URI. It keys the file's tempo override.
@@ -116,7 +117,7 @@ void TabViewer::loadDocument(QIODevice& stream, const std::string& uri)
     tempo_.Enable(tempo);
     updateWindowTitle();
 
-    const std::shared_ptr<core::SongInfo> info = currentSongInfo();
+    const core::SongInfoPtr info = currentSongInfo();
     bus_.Emit(kFileOpenEvent, fileOpenPayload(*info));
 }
 
@@ -189,7 +190,7 @@ void TabViewer::refresh()
     bus_.Emit(kRenderEvent, nullptr);
 }
 
-std::shared_ptr<core::SongInfo> TabViewer::currentSongInfo() const
+core::SongInfoPtr TabViewer::currentSongInfo() const
 {
     song::SongPtr current;
     {
@@ -199,28 +200,45 @@ std::shared_ptr<core::SongInfo> TabViewer::currentSongInfo() const
     if (!current)
         return nullptr;
     const song::Song& s = *current;
+    const std::int64_t tempo = playback_.EffectiveBPM(&s);
+    {
+        std::lock_guard lock(songInfoMu_);
+        if (songInfo_ && songInfoFor_ == current && songInfo_->Tempo == tempo)
+            return songInfo_;
+    }
     auto info = std::make_shared<core::SongInfo>();
     info->Title = s.Title;
     info->Artist = s.Artist;
     info->Album = s.Album;
     info->Subtitle = s.Subtitle;
-    info->Tempo = playback_.EffectiveBPM(&s);
+    info->Tempo = tempo;
     info->TimeSignature = s.TimeSignature;
     info->KeySignature = s.KeySignature;
     for (const song::Track& t : s.Tracks) {
         info->TrackNames.push_back(t.Name);
         info->TrackTunings.push_back(t.TuningMIDI);
     }
-    return info;
+    std::lock_guard lock(songInfoMu_);
+    songInfo_ = std::move(info);
+    songInfoFor_ = current;
+    return songInfo_;
 }
 
 core::Status TabViewer::openFileForPlugins(const std::string& path)
 {
     const QString qpath = QString::fromStdString(path);
-    QFile file(qpath);
-    if (!file.open(QIODevice::ReadOnly))
-        return core::Error("open_file: " + file.errorString().toStdString());
-    loadDocument(file, fileUriText(qpath));
+    {
+        QFile file(qpath);
+        if (!file.open(QIODevice::ReadOnly))
+            return core::Error("open_file: " + file.errorString().toStdString());
+    }
+    // Plugins may ask from a timer or a playback handler: the document changes on the UI thread
+    // (at once when already there).
+    runOnUi_([this, qpath] {
+        QFile file(qpath);
+        if (file.open(QIODevice::ReadOnly))
+            loadDocument(file, fileUriText(qpath));
+    });
     return core::Status::Ok();
 }
 

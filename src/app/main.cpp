@@ -1,4 +1,5 @@
 #include "app/tab_viewer.h"
+#include "plugin/lua_plugin.h"
 
 #include <QSocketNotifier>
 
@@ -42,10 +43,13 @@ void routeTerminationSignals(corvanta::app::TabViewer& tv)
 
 int validatePlugin(const char* dir)
 {
-    (void)dir;
-    std::fprintf(stderr, "validation failed: %s\n",
-                 "plugin runtime is not available in this build");
-    return 1;
+    const corvanta::core::Status status = corvanta::plugin::ValidatePlugin(dir);
+    if (!status) {
+        std::fprintf(stderr, "validation failed: %s\n", status.error().text().c_str());
+        return 1;
+    }
+    std::printf("Plugin OK\n");
+    return 0;
 }
 
 } // namespace

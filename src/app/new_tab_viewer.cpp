@@ -5,6 +5,7 @@
 #include "audio/builtin_soundfont.h"
 #include "audio/default_voice.h"
 #include "audio/sdl_output.h"
+#include "plugin/manifest.h"
 #include "song/gp_file.h"
 
 #include <QIcon>
@@ -30,18 +31,28 @@ ThirdPartyNotice soundFontNotice()
     return {"Piano SoundFont", std::string(text)};
 }
 
-// The built-in voice subscribes to `note` after the shell, so it hears each note last. Without
-// it the program still runs, silently.
-void installDefaultVoice(TabViewer& tv, ProgramObjects& objects)
+// The shell's callbacks for plugins, installed before anything is loaded. The built-in voice
+// subscribes to `note` after the shell and the plugins, so it hears each note last; without it
+// the program still runs, silently.
+void wirePlugins(TabViewer& tv, ProgramObjects& objects, const AppSettings& settings)
 {
-    auto songInfo = [&tv]() -> std::optional<core::SongInfo> {
-        auto info = tv.currentSongInfo();
-        if (!info)
-            return std::nullopt;
-        return *info;
+    plugin::Manager& m = *objects.plugins;
+    m.IsDisabled = [disabled = settings.DisabledPlugins](const std::string& name) {
+        return disabled.contains(name);
     };
-    const core::Status status = audio::InitDefaultPlayback(*objects.bus, *objects.audio, songInfo,
-                                                           audio::builtinSoundFont());
+    m.CurrentSongFn = [&tv] { return tv.currentSongInfo(); };
+    m.OpenFileFn = [&tv](const std::string& path) { return tv.openFileForPlugins(path); };
+    m.InitDefaultPlaybackFn = [&tv, &objects] {
+        return audio::InitDefaultPlayback(
+            *objects.bus, *objects.audio, [&tv] { return tv.currentSongInfo(); },
+            audio::builtinSoundFont());
+    };
+}
+
+void startPlugins(ProgramObjects& objects)
+{
+    objects.plugins->LoadAll();
+    const core::Status status = objects.plugins->InitDefaultPlayback();
     if (!status) {
         std::printf("audio: failed to load built-in soundfont: %s\n",
                     status.error().text().c_str());
@@ -55,7 +66,9 @@ std::unique_ptr<TabViewer> NewTabViewer(int& argc, char** argv)
 {
     registerAppMetadata();
     auto objects = std::make_unique<ProgramObjects>();
-    objects->app = std::make_unique<QApplication>(argc, argv);
+    (void)argc;
+    objects->qtArgv[0] = argv[0];
+    objects->app = std::make_unique<QApplication>(objects->qtArgc, objects->qtArgv);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/corvanta/Icon-512.png")));
 
     objects->prefs = std::make_unique<QSettingsPreferences>(QString::fromUtf8(kConfigFolder),
@@ -63,6 +76,8 @@ std::unique_ptr<TabViewer> NewTabViewer(int& argc, char** argv)
     const AppSettings settings = LoadSettings(*objects->prefs);
     objects->bus = std::make_unique<core::EventBus>();
     objects->audio = std::make_unique<audio::audioPlayer>(std::make_unique<audio::SdlOutput>());
+    objects->plugins =
+        std::make_unique<plugin::Manager>(*objects->bus, nullptr, plugin::PluginDir());
     objects->playback = std::make_unique<playback::Playback>(*objects->bus);
     objects->dialogs = std::make_unique<QtDialogs>(nullptr);
 
@@ -72,12 +87,19 @@ std::unique_ptr<TabViewer> NewTabViewer(int& argc, char** argv)
         *objects->dialogs,
         *objects->bus,
         *objects->playback,
+        objects->plugins.get(),
         qtRunOnUiThread(objects->app.get()),
         [](std::span<const std::uint8_t> bytes) { return song::parseGPFile(bytes); },
         {soundFontNotice()}};
     auto tv = std::make_unique<TabViewer>(std::move(parts), settings);
     objects->dialogs->setParent(tv->window());
-    installDefaultVoice(*tv, *objects);
+    wirePlugins(*tv, *objects, settings);
+    startPlugins(*objects);
+    objects->prefsFlush = std::make_unique<QTimer>();
+    objects->prefsFlush->setInterval(1000);
+    QObject::connect(objects->prefsFlush.get(), &QTimer::timeout,
+                     [prefs = objects->prefs.get()] { prefs->Flush(); });
+    objects->prefsFlush->start();
     tv->adoptProgramObjects(std::move(objects));
     return tv;
 }

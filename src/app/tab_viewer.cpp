@@ -48,9 +48,9 @@ QAction* checkItem(QMenu* menu, const QString& text, bool checked)
 
 TabViewer::TabViewer(TabViewerParts parts, const AppSettings& settings)
     : app_(parts.app), prefs_(parts.prefs), dialogs_(parts.dialogs), bus_(parts.bus),
-      playback_(parts.playback), runOnUi_(std::move(parts.runOnUi)), parse_(std::move(parts.parse)),
-      notices_(std::move(parts.notices)), viewMode_(settings.ViewMode),
-      showHeader_(settings.ShowHeader), darkMode_(settings.DarkMode),
+      playback_(parts.playback), plugins_(parts.plugins), runOnUi_(std::move(parts.runOnUi)),
+      parse_(std::move(parts.parse)), notices_(std::move(parts.notices)),
+      viewMode_(settings.ViewMode), showHeader_(settings.ShowHeader), darkMode_(settings.DarkMode),
       pageWidth_(settings.PageWidth), transport_(parts.playback, parts.bus),
       tempo_(parts.playback, [this](const std::string& uri, std::int64_t bpm) {
           SaveTempoForFile(prefs_, uri, bpm);
@@ -328,6 +328,11 @@ void TabViewer::updateWindowTitle()
 void TabViewer::closeSequence()
 {
     playback_.Stop();
+    playback_.WaitForWorkers();
+    if (plugins_ != nullptr)
+        plugins_->ShutdownAll();
+    if (auto* store = dynamic_cast<QSettingsPreferences*>(&prefs_))
+        store->Flush();
     QApplication::quit();
 }
 

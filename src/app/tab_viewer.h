@@ -37,6 +37,10 @@ namespace corvanta::view {
 class TabStaff;
 }
 
+namespace corvanta::plugin {
+class Manager;
+}
+
 namespace corvanta::app {
 
 // Reads a score file from its bytes.
@@ -51,6 +55,8 @@ struct TabViewerParts
     Dialogs& dialogs;
     core::EventBus& bus;
     playback::Playback& playback;
+    // The plugin manager, shut down by the close sequence; null in tests without plugins.
+    plugin::Manager* plugins;
     // Runs work on the UI thread: at once when already there, else queued without waiting.
     core::RunOnUiThread runOnUi;
     SongParser parse;
@@ -75,7 +81,8 @@ public:
     // Shows the main window and runs the event loop until the application quits; returns the
     // event loop's exit code.
     int Run();
-    // The close sequence: stop playback, shut plugins down, quit.
+    // The close sequence: stop playback, wait for its workers (so no late beat reaches a plugin),
+    // shut plugins down, write the preferences, quit.
     void closeSequence();
 
     // Documents.
@@ -87,7 +94,7 @@ public:
     void closeFile();
     void refresh();
     // The current song's summary, null when none is open. Safe to call from any thread.
-    std::shared_ptr<core::SongInfo> currentSongInfo() const;
+    core::SongInfoPtr currentSongInfo() const;
     // The open-file function plugins call with a file path.
     core::Status openFileForPlugins(const std::string& path);
 
@@ -184,6 +191,7 @@ private:
     Dialogs& dialogs_;
     core::EventBus& bus_;
     playback::Playback& playback_;
+    plugin::Manager* plugins_;
     core::RunOnUiThread runOnUi_;
     SongParser parse_;
     std::vector<ThirdPartyNotice> notices_;
@@ -203,6 +211,11 @@ private:
     // the song summary) see it. The UI thread sets it together with currentSong_.
     mutable std::mutex publishedSongMu_;
     song::SongPtr publishedSong_;
+    // Guards songInfo_ and songInfoFor_: the summary of the published song, rebuilt only when
+    // the song or its effective tempo changes, so the default voice and plugins share one copy.
+    mutable std::mutex songInfoMu_;
+    mutable core::SongInfoPtr songInfo_;
+    mutable song::SongPtr songInfoFor_;
     std::string currentFileURI_;
     std::string viewMode_;
     bool showHeader_ = true;

@@ -1,4 +1,5 @@
 #include "audio/default_voice.h"
+#include "core/event_names.h"
 
 #include <algorithm>
 #include <string_view>
@@ -134,7 +135,7 @@ void playDefaultVoiceNote(VoiceEngine& engine, const SongInfoFn& currentSong,
         return;
     if (!currentSong)
         return;
-    const std::optional<core::SongInfo> song = currentSong();
+    const core::SongInfoPtr song = currentSong();
     if (!song)
         return;
     if (const auto note = voiceNoteFor(*payload, *song))
@@ -149,9 +150,10 @@ core::Status InitDefaultPlayback(core::EventBus& bus, VoiceEngine& engine, SongI
         if (!status)
             return status;
     }
-    bus.On("note", [&engine, currentSong = std::move(currentSong)](const core::EventData& data) {
-        playDefaultVoiceNote(engine, currentSong, data);
-    });
+    bus.On(core::kNoteEvent,
+           [&engine, currentSong = std::move(currentSong)](const core::EventData& data) {
+               playDefaultVoiceNote(engine, currentSong, data);
+           });
     return {};
 }
 

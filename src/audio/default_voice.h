@@ -13,8 +13,8 @@
 
 namespace corvanta::audio {
 
-// Returns the summary of the current song, or nothing when no song is open.
-using SongInfoFn = std::function<std::optional<core::SongInfo>()>;
+// Returns the summary of the current song, or null when no song is open.
+using SongInfoFn = core::SongInfoFn;
 
 // One synthesiser note worked out from a `note` event.
 struct VoiceNote

@@ -1,12 +1,9 @@
 #pragma once
 
-#include <string>
-#include <string_view>
+#include "core/quote.h"
 
 namespace corvanta::audio {
 
-// `s` in double quotes, with quotes, backslashes and control bytes escaped, as error texts
-// show paths and chunk names.
-std::string quoted(std::string_view s);
+using core::quoted;
 
 } // namespace corvanta::audio

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/event_data.h"
+#include "core/event_names.h"
 #include "song/song.h"
 
 #include <cstdint>
@@ -11,13 +12,13 @@
 // 0-based.
 namespace corvanta::playback {
 
-inline constexpr std::string_view kPlaybackStartEvent = "playback.start";
-inline constexpr std::string_view kPlaybackStopEvent = "playback.stop";
-inline constexpr std::string_view kPlaybackSeekEvent = "playback.seek";
-inline constexpr std::string_view kBeatEvent = "beat";
-inline constexpr std::string_view kBeatInMeasureEvent = "beat.in_measure";
-inline constexpr std::string_view kNoteEvent = "note";
-inline constexpr std::string_view kMetronomePulseEvent = "beat.metronome_pulse";
+using core::kBeatEvent;
+using core::kBeatInMeasureEvent;
+using core::kMetronomePulseEvent;
+using core::kNoteEvent;
+using core::kPlaybackSeekEvent;
+using core::kPlaybackStartEvent;
+using core::kPlaybackStopEvent;
 
 // The measure's time signature as consumers read it: 0 or below counts as 4.
 std::int64_t measureNumerator(const song::MeasureData& measure);

@@ -62,8 +62,7 @@ public:
     void registerPluginOpenFn(const std::string& name, Action action);
 
     core::EventBus& Bus() { return bus_; }
-    std::shared_ptr<PluginServices> newPluginAPI(const std::string& name,
-                                                 const std::string& dir);
+    std::shared_ptr<PluginServices> newPluginAPI(const std::string& name, const std::string& dir);
     // Installs the default playback voice through `InitDefaultPlaybackFn`.
     core::Status InitDefaultPlayback();
 
@@ -82,6 +81,8 @@ private:
     std::string pluginDir_;
     std::vector<std::unique_ptr<Plugin>> plugins_;
     std::vector<std::shared_ptr<PluginServices>> apis_;
+    // Host services of plugins that failed to load, kept so that a task they started can finish.
+    std::vector<std::shared_ptr<PluginServices>> retired_;
     // Guards pluginOpenFns_: plugins register toolbar items from any thread.
     mutable std::mutex openFnsMu_;
     std::map<std::string, Action, std::less<>> pluginOpenFns_;

@@ -5,10 +5,13 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -95,4 +98,62 @@ TEST(Program, WindowedProgramStartsHeadlessAndClosesCleanly)
     // Unknown arguments start the windowed program as if there were none.
     const Outcome o = runProgram({"--some-other-flag"}, 1500);
     EXPECT_EQ(o.status, 0) << o.err;
+}
+
+namespace {
+
+// Writes a plugin folder (manifest and main.lua) under `dir`.
+void writePlugin(const std::string& dir, const std::string& manifest, const std::string& script)
+{
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir + "/plugin.toml") << manifest;
+    std::ofstream(dir + "/main.lua") << script;
+}
+
+} // namespace
+
+TEST(Program, ValidatePluginPrintsTheReport)
+{
+    struct Case
+    {
+        const char* name;
+        const char* script;
+        int status;
+        std::string outTail;
+        std::string err;
+    };
+    const std::string hooks =
+        "plugin.on_init = function() end\nplugin.on_shutdown = function() end\n";
+    const std::vector<Case> cases = {
+        {"valid", hooks.c_str(), 0,
+         "  [3/3] Checking plugin.on_init and plugin.on_shutdown ... OK\nPlugin OK\n", ""},
+        {"no on_init", "plugin.on_shutdown = function() end", 1,
+         "  [3/3] Checking plugin.on_init and plugin.on_shutdown ... FAIL\n",
+         "validation failed: plugin.on_init is not defined\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string dir = ::testing::TempDir() + "/validate-" + c.name;
+        writePlugin(dir, "name = \"Hello\"\nversion = \"1\"\n", c.script);
+        const Outcome o = runProgram({"--validate-plugin", dir});
+        EXPECT_EQ(o.status, c.status) << c.name;
+        const std::string head = "Validating plugin at: " + dir +
+                                 "\n\n  [1/3] Checking plugin.toml ... OK  (name=\"Hello\" "
+                                 "version=\"1\")\n  [2/3] Loading main.lua ... OK\n";
+        EXPECT_EQ(o.out, head + c.outTail) << c.name;
+        EXPECT_EQ(o.err, c.err) << c.name;
+    }
+}
+
+TEST(Program, PluginsStartWithTheWindowAndShutDownWhenItCloses)
+{
+    const std::string home = ::testing::TempDir() + "/corvanta-home";
+    writePlugin(home + "/config/corvanta/plugins/hello", "name = \"Hello\"\nversion = \"1\"\n",
+                "plugin.on_init = function() print('init ran') end\n"
+                "plugin.on_shutdown = function() print('shutdown ran') end\n");
+    // Toolkit options among the arguments are ignored like any other.
+    const Outcome o = runProgram({"-platform", "nonexistent"}, 2500);
+    std::filesystem::remove_all(home + "/config/corvanta/plugins/hello");
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.out.find("init ran\nshutdown ran\n"), std::string::npos) << o.out;
+    EXPECT_NE(o.err.find(" plugin: loaded \"Hello\" v1\n"), std::string::npos) << o.err;
 }

@@ -6,6 +6,9 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <thread>
+#include <vector>
+
 namespace corvanta::app {
 namespace {
 
@@ -164,6 +167,42 @@ TEST(Settings, QSettingsStoreKeepsValuesAcrossInstances)
     EXPECT_EQ(s.LastFile, "");
     EXPECT_EQ(prefs.Int("view_mode", 7), 7) << "a text is not an integer";
     EXPECT_TRUE(prefs.Bool("view_mode", true)) << "a text is not a boolean";
+}
+
+// Writes land in memory at once for every thread and reach the disk only at Flush (a timer and
+// the close), so a plugin writing from the playback worker never waits for the disk.
+TEST(Settings, QSettingsStoreWritesToDiskOnlyWhenFlushed)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
+    auto onDisk = [] {
+        return QSettings(QStringLiteral("corvanta-test"), QStringLiteral("io.test"))
+            .value(QStringLiteral("plugin.Metro.volume"))
+            .toString()
+            .toStdString();
+    };
+    QSettingsPreferences prefs(QStringLiteral("corvanta-test"), QStringLiteral("io.test"));
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 4; ++t)
+        writers.emplace_back([&prefs, t] {
+            for (int i = 0; i < 200; ++i)
+                prefs.SetString("plugin.Metro.k" + std::to_string(t), std::to_string(i));
+        });
+    prefs.SetString("plugin.Metro.volume", "3");
+    for (auto& w : writers)
+        w.join();
+    EXPECT_EQ(prefs.String("plugin.Metro.volume", ""), "3");
+    EXPECT_EQ(prefs.String("plugin.Metro.k2", ""), "199");
+    EXPECT_TRUE(prefs.HasPending());
+    EXPECT_EQ(onDisk(), "");
+    prefs.Flush();
+    EXPECT_FALSE(prefs.HasPending());
+    EXPECT_EQ(onDisk(), "3");
+    prefs.Remove("plugin.Metro.volume");
+    EXPECT_EQ(prefs.String("plugin.Metro.volume", "none"), "none");
+    prefs.Flush();
+    EXPECT_EQ(onDisk(), "");
 }
 
 } // namespace

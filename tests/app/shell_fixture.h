@@ -178,6 +178,7 @@ protected:
                                  dialogs,
                                  bus,
                                  playback,
+                                 nullptr,
                                  qtRunOnUiThread(&qtApp()),
                                  [this](std::span<const std::uint8_t> b) { return parse(b); },
                                  {}};

@@ -441,7 +441,7 @@ TEST_F(ShellTest, SongInfoListsEveryTrackInOrder)
     EXPECT_EQ(info->TrackTunings,
               (std::vector<std::vector<std::int64_t>>{
                   song::standardTuningMIDI(), {43, 38, 33, 28}, song::standardTuningMIDI()}));
-    EXPECT_NE(tv.currentSongInfo(), info) << "a new summary at every request";
+    EXPECT_EQ(tv.currentSongInfo(), info) << "one shared summary while song and tempo stay";
 }
 
 TEST_F(ShellTest, SinglePageHoldsHeadingsAndStavesInTrackOrder)

@@ -71,7 +71,7 @@ struct Voice
         auto status = InitDefaultPlayback(
             bus, engine, [this] { return current; }, kFont);
         EXPECT_TRUE(status.ok());
-        current = song;
+        current = std::make_shared<SongInfo>(song);
     }
     std::vector<VoiceNote> play(const EventMap& payload)
     {
@@ -83,7 +83,7 @@ struct Voice
     EventBus bus;
     FakeEngine engine;
     SongInfo song;
-    std::optional<SongInfo> current;
+    std::shared_ptr<SongInfo> current;
 };
 
 } // namespace
@@ -193,9 +193,10 @@ TEST(DefaultVoice, InstallLoadsTheSoundFontOnceAndReportsItsError)
 {
     EventBus bus;
     FakeEngine engine;
-    ASSERT_TRUE(InitDefaultPlayback(
-                    bus, engine, [] { return guitarSong(120); }, kFont)
-                    .ok());
+    ASSERT_TRUE(
+        InitDefaultPlayback(
+            bus, engine, [] { return std::make_shared<const SongInfo>(guitarSong(120)); }, kFont)
+            .ok());
     ASSERT_EQ(engine.loads.size(), 1u);
     EXPECT_EQ(engine.loads[0], kFont);
     bus.Emit("note", makeEventData(notePayload()));
@@ -205,7 +206,7 @@ TEST(DefaultVoice, InstallLoadsTheSoundFontOnceAndReportsItsError)
     FakeEngine broken;
     broken.failLoad = true;
     const Status s = InitDefaultPlayback(
-        bus2, broken, [] { return guitarSong(120); }, kFont);
+        bus2, broken, [] { return std::make_shared<const SongInfo>(guitarSong(120)); }, kFont);
     ASSERT_FALSE(s.ok());
     EXPECT_EQ(s.error().text(), "audio: parse soundfont: not a SoundFont 2 file");
     bus2.Emit("note", makeEventData(notePayload()));
@@ -219,9 +220,10 @@ TEST(DefaultVoice, PluginOverrideSilencesTheVoice)
     EventBus bus;
     FakeEngine engine;
     engine.override = true;
-    ASSERT_TRUE(InitDefaultPlayback(
-                    bus, engine, [] { return guitarSong(120); }, kFont)
-                    .ok());
+    ASSERT_TRUE(
+        InitDefaultPlayback(
+            bus, engine, [] { return std::make_shared<const SongInfo>(guitarSong(120)); }, kFont)
+            .ok());
     EXPECT_TRUE(engine.loads.empty());
     bus.Emit("note", makeEventData(notePayload()));
     EXPECT_TRUE(engine.played.empty());

@@ -173,7 +173,8 @@ Take playOnce(const std::string& file)
     const song::SongPtr song = scale();
     const core::SongInfo info = infoOf(*song);
     auto installed = audio::InitDefaultPlayback(
-        bus, engine, [&info]() -> std::optional<core::SongInfo> { return info; },
+        bus, engine,
+        [&info]() -> core::SongInfoPtr { return std::make_shared<const core::SongInfo>(info); },
         audio::builtinSoundFont());
     if (!installed.ok()) {
         take.failure = "no disk audio device: " + installed.error().text();

@@ -1,8 +1,9 @@
-#include "audio/quote.h"
+#include "core/quote.h"
 
 #include <cstdio>
+#include <ctime>
 
-namespace corvanta::audio {
+namespace corvanta::core {
 
 std::string quoted(std::string_view s)
 {
@@ -39,4 +40,18 @@ std::string quoted(std::string_view s)
     return out;
 }
 
-} // namespace corvanta::audio
+void logLine(std::string_view text)
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    const std::size_t n = std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S ", &local);
+    std::string line(stamp, n);
+    line += text;
+    line += '\n';
+    // One write per line, so lines from several threads never mix.
+    std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+} // namespace corvanta::core
