@@ -48,8 +48,7 @@ void confineModulePath(lua_State* L, const std::string& entryPath)
     lua_getglobal(L, LUA_LOADLIBNAME);
     if (lua_istable(L, -1)) {
         const fs::path dir = fs::path(entryPath).parent_path();
-        const std::string path =
-            (dir / "?.lua").string() + ";" + (dir / "?" / "init.lua").string();
+        const std::string path = (dir / "?.lua").string() + ";" + (dir / "?" / "init.lua").string();
         lua_pushstring(L, path.c_str());
         lua_setfield(L, -2, "path");
         lua_pushstring(L, "");
@@ -143,8 +142,7 @@ core::Result<std::unique_ptr<luaPlugin>> newLuaPlugin(const std::string& entryPa
     };
     if (::stat(entryPath.c_str(), &st) != 0) {
         const int err = errno;
-        return core::Error("entry script not found: stat " + entryPath + ": " +
-                           std::strerror(err));
+        return core::Error("entry script not found: stat " + entryPath + ": " + std::strerror(err));
     }
 
     auto interp = std::make_shared<Interpreter>();

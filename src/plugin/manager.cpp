@@ -88,7 +88,8 @@ core::Status Manager::loadPlugin(const std::string& dir)
     const bool hadOpenFn = static_cast<bool>(PluginOpenFn(m.Name));
 
     std::shared_ptr<PluginServices> api = newPluginAPI(m.Name, dir);
-    const std::string entryPath = (fs::path(dir) / (m.Entry.empty() ? "main.lua" : m.Entry)).string();
+    const std::string entryPath =
+        (fs::path(dir) / (m.Entry.empty() ? "main.lua" : m.Entry)).string();
 
     // Whatever a failed plugin started before it failed is stopped, and its interpreter closed.
     auto discard = [&](std::unique_ptr<luaPlugin> plugin) {

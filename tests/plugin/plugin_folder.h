@@ -14,7 +14,8 @@ class TempFolder
 public:
     TempFolder()
     {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "corvanta-plugin-XXXXXX").string();
+        std::string tmpl =
+            (std::filesystem::temp_directory_path() / "corvanta-plugin-XXXXXX").string();
         path_ = ::mkdtemp(tmpl.data());
     }
     ~TempFolder()

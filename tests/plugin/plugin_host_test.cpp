@@ -65,9 +65,13 @@ TEST(Manifest, ReadsAndChecksEveryField)
         {"entry left empty", "name = \"M\"\nversion = \"1\"\n", {"M", "1", "", "", ""}, ""},
         {"no file", nullptr, {}, "missing plugin.toml: open "},
         {"not toml", "name = \n", {}, "parse plugin.toml: line 1"},
-        {"name of the wrong type", "name = 3\nversion = \"1\"\n", {},
+        {"name of the wrong type",
+         "name = 3\nversion = \"1\"\n",
+         {},
          "parse plugin.toml: line 1: key name must be a string"},
-        {"entry of the wrong type", "name = \"M\"\nversion = \"1\"\nentry = [1]\n", {},
+        {"entry of the wrong type",
+         "name = \"M\"\nversion = \"1\"\nentry = [1]\n",
+         {},
          "parse plugin.toml: line 3: key entry must be a string"},
         {"empty name, no version", "name = \"\"\n", {}, "plugin.toml: name is required"},
         {"no version", "name = \"M\"\n", {}, "plugin.toml: version is required"},
@@ -93,8 +97,8 @@ TEST(Manifest, MissingFileNamesThePathAndTheCause)
     TempFolder tmp;
     const auto m = readManifest(tmp.str());
     ASSERT_FALSE(m.ok());
-    EXPECT_EQ(m.error().text(), "missing plugin.toml: open " + tmp.str() +
-                                    "/plugin.toml: No such file or directory");
+    EXPECT_EQ(m.error().text(),
+              "missing plugin.toml: open " + tmp.str() + "/plugin.toml: No such file or directory");
 }
 
 TEST(Discover, ListsReadableManifestsInByteOrderWithoutCreatingAnything)
@@ -153,7 +157,8 @@ TEST(Manager, LoadsInByteOrderAndShutsDownInReverse)
 {
     Host h;
     for (const char* n : {"beta", "alpha", "Zeta"})
-        h.plugin(n, std::string(n) + "-plugin", std::string("plugin.on_shutdown = function() print('bye ") + n + "') end");
+        h.plugin(n, std::string(n) + "-plugin",
+                 std::string("plugin.on_shutdown = function() print('bye ") + n + "') end");
     const auto lines = logLinesOf([&] { h.manager.LoadAll(); });
     EXPECT_EQ(lines, (std::vector<std::string>{"plugin: loaded \"Zeta-plugin\" v1.0",
                                                "plugin: loaded \"alpha-plugin\" v1.0",
@@ -259,8 +264,8 @@ TEST(LuaRuntime, HooksRunOnlyWhenTheyArePlainFunctionsOfAPluginTable)
         {"plain hook", "plugin.on_init = function() print('init') end", "init\n"},
         {"plugin set to nil", "plugin.on_init = function() print('x') end plugin = nil", ""},
         {"plugin not a table", "plugin = 5", ""},
-        {"callable table", "plugin.on_init = setmetatable({}, {__call = function() print('c') end})",
-         ""},
+        {"callable table",
+         "plugin.on_init = setmetatable({}, {__call = function() print('c') end})", ""},
         {"hook behind __index",
          "plugin = setmetatable({}, {__index = {on_init = function() print('i') end}})", ""},
     };
@@ -331,7 +336,8 @@ TEST(LuaRuntime, CreationErrors)
 TEST(LuaRuntime, EntryInASubFolderIsLoadedFromInsideThePlugin)
 {
     Host h;
-    h.tmp.write("plugins/deep/plugin.toml", "name = \"Deep\"\nversion = \"1\"\nentry = \"src/start.lua\"\n");
+    h.tmp.write("plugins/deep/plugin.toml",
+                "name = \"Deep\"\nversion = \"1\"\nentry = \"src/start.lua\"\n");
     h.tmp.write("plugins/deep/src/util.lua", "return 'util'");
     h.tmp.write("plugins/deep/src/start.lua", "assert(require('util') == 'util') print('started')");
     CaptureStdout();
@@ -343,7 +349,7 @@ TEST(LuaRuntime, EntryInASubFolderIsLoadedFromInsideThePlugin)
 struct ValidateCase
 {
     const char* name;
-    const char* toml; // null: no manifest
+    const char* toml;   // null: no manifest
     const char* script; // null: no main.lua
     std::string out;
     std::string error;
@@ -402,7 +408,8 @@ TEST(Validate, ReportsEachStepAndStopsAtTheFirstFailure)
             EXPECT_TRUE(st.ok()) << c.name << ": " << st.error().text();
         } else {
             ASSERT_FALSE(st.ok()) << c.name;
-            EXPECT_EQ(st.error().text().rfind(c.error, 0), 0u) << c.name << ": " << st.error().text();
+            EXPECT_EQ(st.error().text().rfind(c.error, 0), 0u)
+                << c.name << ": " << st.error().text();
         }
     }
 }
