@@ -33,6 +33,20 @@ public:
     void showInformation(const std::string&, const std::string&) override {}
     app::FileChoice chooseFileToOpen(const QStringList&) override { return {}; }
     void showAbout(const std::vector<app::ThirdPartyNotice>&) override {}
+    app::FileChoice chooseZipFile() override { return {}; }
+    app::FileChoice chooseFolder() override { return {}; }
+    bool confirm(const std::string&, QWidget* content, const std::string&,
+                 const std::string&) override
+    {
+        delete content;
+        return false;
+    }
+    int chooseAction(const std::string&, const std::string&, const std::vector<std::string>&,
+                     const std::string&) override
+    {
+        return -1;
+    }
+    bool showFolder(const std::string&) override { return false; }
 
     std::string lastError;
 };

@@ -38,6 +38,21 @@ public:
     // `extensions` are the accepted name endings with their dot (".gp5").
     virtual FileChoice chooseFileToOpen(const QStringList& extensions) = 0;
     virtual void showAbout(const std::vector<ThirdPartyNotice>& notices) = 0;
+    // A ZIP archive to install a plugin from.
+    virtual FileChoice chooseZipFile() = 0;
+    // A folder to install a plugin from.
+    virtual FileChoice chooseFolder() = 0;
+    // A modal dialog showing `content` (which it takes over) with a confirm and a dismiss
+    // button; true when confirmed.
+    virtual bool confirm(const std::string& title, QWidget* content, const std::string& confirmText,
+                         const std::string& dismissText) = 0;
+    // A modal dialog with `label` above one button per choice and a dismiss button; the index
+    // of the chosen button, or -1 when dismissed.
+    virtual int chooseAction(const std::string& title, const std::string& label,
+                             const std::vector<std::string>& choices,
+                             const std::string& dismissText) = 0;
+    // Shows a folder in the desktop's file manager, without waiting for it.
+    virtual bool showFolder(const std::string& path) = 0;
 };
 
 // Qt's own modal dialogs over `parent`.
@@ -52,6 +67,14 @@ public:
     void showInformation(const std::string& title, const std::string& message) override;
     FileChoice chooseFileToOpen(const QStringList& extensions) override;
     void showAbout(const std::vector<ThirdPartyNotice>& notices) override;
+    FileChoice chooseZipFile() override;
+    FileChoice chooseFolder() override;
+    bool confirm(const std::string& title, QWidget* content, const std::string& confirmText,
+                 const std::string& dismissText) override;
+    int chooseAction(const std::string& title, const std::string& label,
+                     const std::vector<std::string>& choices,
+                     const std::string& dismissText) override;
+    bool showFolder(const std::string& path) override;
 
 private:
     QWidget* parent_;

@@ -49,9 +49,10 @@ void wirePlugins(TabViewer& tv, ProgramObjects& objects, const AppSettings& sett
     };
 }
 
-void startPlugins(ProgramObjects& objects)
+void startPlugins(TabViewer& tv, ProgramObjects& objects)
 {
     objects.plugins->LoadAll();
+    tv.rebuildPluginsMenu();
     const core::Status status = objects.plugins->InitDefaultPlayback();
     if (!status) {
         std::printf("audio: failed to load built-in soundfont: %s\n",
@@ -94,7 +95,7 @@ std::unique_ptr<TabViewer> NewTabViewer(int& argc, char** argv)
     auto tv = std::make_unique<TabViewer>(std::move(parts), settings);
     objects->dialogs->setParent(tv->window());
     wirePlugins(*tv, *objects, settings);
-    startPlugins(*objects);
+    startPlugins(*tv, *objects);
     objects->prefsFlush = std::make_unique<QTimer>();
     objects->prefsFlush->setInterval(1000);
     QObject::connect(objects->prefsFlush.get(), &QTimer::timeout,

@@ -97,13 +97,7 @@ void TabViewer::setupUI()
 {
     buildViewMenu();
     buildFileMenu();
-    buildOtherMenus();
-    QMenuBar* bar = window_->menuBar();
-    bar->clear();
-    bar->addMenu(fileMenu_);
-    bar->addMenu(viewMenu_);
-    bar->addMenu(pluginsMenu_);
-    bar->addMenu(helpMenu_);
+    rebuildPluginsMenu();
 
     spaceAction_ = new QAction(QStringLiteral("Play/Stop"), window_.get());
     spaceAction_->setShortcut(QKeySequence(Qt::Key_Space));
@@ -175,18 +169,6 @@ void TabViewer::buildViewMenu()
     miDarkMode_ = checkItem(viewMenu_, QStringLiteral("Dark Mode"), false);
     QObject::connect(miDarkMode_, &QAction::triggered, [this] { toggleDarkMode(); });
     updateViewChecks();
-}
-
-void TabViewer::buildOtherMenus()
-{
-    pluginsMenu_ = new QMenu(QStringLiteral("Plugins"), window_.get());
-    // The plugin host fills in these actions and rebuilds this menu; until then they do nothing.
-    for (const char* text : {"Settings…", "Open Plugin Folder", "Install Plugin…"})
-        pluginsMenu_->addAction(QString::fromUtf8(text))->setEnabled(false);
-
-    helpMenu_ = new QMenu(QStringLiteral("Help"), window_.get());
-    QAction* about = helpMenu_->addAction(QStringLiteral("About"));
-    QObject::connect(about, &QAction::triggered, [this] { showAbout(); });
 }
 
 QWidget* TabViewer::buildToolbar()

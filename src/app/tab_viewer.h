@@ -105,6 +105,24 @@ public:
     void toggleDarkMode();
     void applyTheme();
     void showAbout();
+
+    // Plugins menu, Settings dialog and installation.
+    // Rebuilds the Plugins and Help menus from the plugins found now and sets the menu bar.
+    void rebuildPluginsMenu();
+    void showSettings();
+    // Mark a plugin to be enabled or disabled at the next start.
+    void enablePlugin(const std::string& name);
+    void disablePlugin(const std::string& name);
+    void openPluginFolder();
+    void showInstallPlugin();
+    void installFromZip();
+    void installFromDir();
+    core::Status doInstallZip(const std::string& zipPath);
+    core::Status doInstallDir(const std::string& dir);
+    // Loads the new plugin, rebuilds the menu and says so.
+    void postInstall();
+    // The folder plugins are loaded from and installed into.
+    std::string pluginFolder() const;
     // Notices to show in the About dialog from now on (the SoundFont's licence, for example).
     void setThirdPartyNotices(std::vector<ThirdPartyNotice> notices);
 
@@ -150,6 +168,7 @@ public:
     QMenu* fileMenu() const { return fileMenu_; }
     QMenu* viewMenu() const { return viewMenu_; }
     QMenu* pluginsMenu() const { return pluginsMenu_; }
+    QMenu* helpMenu() const { return helpMenu_; }
     QAction* reopenLastAction() const { return miReopenLast_; }
     QAction* darkModeAction() const { return miDarkMode_; }
     QAction* playPauseAction() const { return spaceAction_; }
@@ -173,7 +192,6 @@ private:
     void setupUI();
     void buildFileMenu();
     void buildViewMenu();
-    void buildOtherMenus();
     QWidget* buildToolbar();
     void updateViewChecks();
     void updateWindowTitle();

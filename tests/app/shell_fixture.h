@@ -10,6 +10,7 @@
 #include "core/clock.h"
 #include "core/event_bus.h"
 #include "playback/playback.h"
+#include "plugin/manager.h"
 #include "song/song.h"
 
 #include <gtest/gtest.h>
@@ -64,12 +65,60 @@ public:
     {
         aboutShown.push_back(notices);
     }
+    FileChoice chooseZipFile() override { return next(zipAnswers); }
+    FileChoice chooseFolder() override { return next(folderAnswers); }
+    // Shows the content to `onConfirm`, which may change it (tick boxes) and answers; without
+    // one the dialog is dismissed.
+    bool confirm(const std::string& title, QWidget* content, const std::string& confirmText,
+                 const std::string& dismissText) override
+    {
+        confirmed.push_back(title + " / " + confirmText + " / " + dismissText);
+        std::unique_ptr<QWidget> owned(content);
+        return onConfirm ? onConfirm(content) : false;
+    }
+    int chooseAction(const std::string& title, const std::string& label,
+                     const std::vector<std::string>& choices,
+                     const std::string& dismissText) override
+    {
+        std::string shown = title + " / " + label;
+        for (const auto& c : choices)
+            shown += " / " + c;
+        actionsShown.push_back(shown + " / " + dismissText);
+        if (actionAnswers.empty())
+            return -1;
+        const int a = actionAnswers.front();
+        actionAnswers.pop_front();
+        return a;
+    }
+    bool showFolder(const std::string& path) override
+    {
+        foldersShown.push_back(path);
+        return folderOpens;
+    }
 
     std::vector<std::string> errors;
     std::vector<std::string> infos;
     std::deque<FileChoice> answers;
     QStringList offeredExtensions;
     std::vector<std::vector<ThirdPartyNotice>> aboutShown;
+    std::deque<FileChoice> zipAnswers;
+    std::deque<FileChoice> folderAnswers;
+    std::function<bool(QWidget*)> onConfirm;
+    std::vector<std::string> confirmed;
+    std::vector<std::string> actionsShown;
+    std::deque<int> actionAnswers;
+    std::vector<std::string> foldersShown;
+    bool folderOpens = true;
+
+private:
+    static FileChoice next(std::deque<FileChoice>& answers)
+    {
+        if (answers.empty())
+            return {};
+        FileChoice c = answers.front();
+        answers.pop_front();
+        return c;
+    }
 };
 
 // A clock the test controls. Held, a run waits in its first beat until it is stopped; released,
@@ -178,7 +227,7 @@ protected:
                                  dialogs,
                                  bus,
                                  playback,
-                                 nullptr,
+                                 &plugins,
                                  qtRunOnUiThread(&qtApp()),
                                  [this](std::span<const std::uint8_t> b) { return parse(b); },
                                  {}};
@@ -255,6 +304,9 @@ protected:
     core::EventBus bus;
     std::shared_ptr<ScriptedClock> clock = std::make_shared<ScriptedClock>();
     playback::Playback playback{bus, clock};
+    // Plugins load from a folder of their own, with do-nothing host services.
+    QTemporaryDir pluginRoot;
+    plugin::Manager plugins{bus, nullptr, (pluginRoot.path() + "/plugins").toStdString()};
 
 private:
     core::Result<song::Song> parse(std::span<const std::uint8_t> bytes) const

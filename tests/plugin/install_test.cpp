@@ -39,8 +39,8 @@ std::string makeZip(const fs::path& path, const std::vector<Entry>& entries)
         }
         EXPECT_GE(idx, 0) << e.name << ": " << zip_strerror(z);
         if (e.symlink)
-            zip_file_set_external_attributes(z, static_cast<zip_uint64_t>(idx), 0,
-                                             ZIP_OPSYS_UNIX, (S_IFLNK | 0777) << 16);
+            zip_file_set_external_attributes(z, static_cast<zip_uint64_t>(idx), 0, ZIP_OPSYS_UNIX,
+                                             (S_IFLNK | 0777) << 16);
     }
     EXPECT_EQ(zip_close(z), 0);
     return path.string();
@@ -78,20 +78,26 @@ TEST(InstallZip, PlacesThePluginInItsOwnFolder)
         Tree want; // below the plugin folder
     };
     const std::vector<Case> cases = {
-        {"one top-level folder", "download.zip",
+        {"one top-level folder",
+         "download.zip",
          {{"myplugin/", ""}, {"myplugin/plugin.toml", "t"}, {"myplugin/lib/util.lua", "u"}},
          {{"myplugin/plugin.toml", "t"}, {"myplugin/lib/util.lua", "u"}}},
-        {"files at the top", "tools.zip",
+        {"files at the top",
+         "tools.zip",
          {{"plugin.toml", "t"}, {"main.lua", "m"}},
          {{"tools/plugin.toml", "t"}, {"tools/main.lua", "m"}}},
-        {"backslash names", "win.zip",
+        {"backslash names",
+         "win.zip",
          {{"myplugin\\plugin.toml", "t"}, {"myplugin\\sub\\a.lua", "a"}},
          {{"myplugin/plugin.toml", "t"}, {"myplugin/sub/a.lua", "a"}}},
-        {"up and back down inside", "ud.zip",
+        {"up and back down inside",
+         "ud.zip",
          {{"p/plugin.toml", "t"}, {"p/sub/../main.lua", "m"}},
          {{"p/plugin.toml", "t"}, {"p/main.lua", "m"}}},
         {"one single file", "single.zip", {{"main.lua", "m"}}, {{"main.lua/main.lua", "m"}}},
-        {"name without extension", "archive", {{"a.lua", "a"}, {"b.lua", "b"}},
+        {"name without extension",
+         "archive",
+         {{"a.lua", "a"}, {"b.lua", "b"}},
          {{"archive/a.lua", "a"}, {"archive/b.lua", "b"}}},
     };
     for (const Case& c : cases) {
@@ -101,12 +107,14 @@ TEST(InstallZip, PlacesThePluginInItsOwnFolder)
         const core::Status st = doInstallZip(zip, plugins);
         ASSERT_TRUE(st.ok()) << c.name << ": " << st.error().text();
         EXPECT_EQ(tree(plugins), c.want) << c.name;
-        EXPECT_EQ(tree(tmp.path() / "cfg"), [&] {
-            Tree t;
-            for (const auto& [k, v] : c.want)
-                t["plugins/" + k] = v;
-            return t;
-        }()) << c.name << ": nothing left beside the plugin folder";
+        EXPECT_EQ(tree(tmp.path() / "cfg"),
+                  [&] {
+                      Tree t;
+                      for (const auto& [k, v] : c.want)
+                          t["plugins/" + k] = v;
+                      return t;
+                  }())
+            << c.name << ": nothing left beside the plugin folder";
     }
 }
 
@@ -114,9 +122,11 @@ TEST(InstallZip, InstallingAgainOverwritesAndKeepsOtherFiles)
 {
     TempFolder tmp;
     const std::string plugins = (tmp.path() / "plugins").string();
-    ASSERT_TRUE(doInstallZip(makeZip(tmp.path() / "v1.zip", {{"m/main.lua", "one"}}), plugins).ok());
+    ASSERT_TRUE(
+        doInstallZip(makeZip(tmp.path() / "v1.zip", {{"m/main.lua", "one"}}), plugins).ok());
     tmp.write("plugins/m/notes.txt", "mine");
-    ASSERT_TRUE(doInstallZip(makeZip(tmp.path() / "v2.zip", {{"m/main.lua", "two"}}), plugins).ok());
+    ASSERT_TRUE(
+        doInstallZip(makeZip(tmp.path() / "v2.zip", {{"m/main.lua", "two"}}), plugins).ok());
     EXPECT_EQ(tree(plugins), (Tree{{"m/main.lua", "two"}, {"m/notes.txt", "mine"}}));
 }
 
@@ -132,7 +142,8 @@ TEST(InstallZip, UnsafeArchivesAreRefusedAndWriteNothing)
     };
     const std::vector<Case> cases = {
         {"climbs out", {{"p/plugin.toml", "t"}, {"p/../../evil.txt", "x"}}, "p/../../evil.txt"},
-        {"climbs out with backslashes", {{"p\\plugin.toml", "t"}, {"p\\..\\..\\evil.txt", "x"}},
+        {"climbs out with backslashes",
+         {{"p\\plugin.toml", "t"}, {"p\\..\\..\\evil.txt", "x"}},
          "p\\..\\..\\evil.txt"},
         {"climbs out without a root", {{"plugin.toml", "t"}, {"../evil.txt", "x"}}, "../evil.txt"},
         {"absolute name", {{"plugin.toml", "t"}, {"/tmp/evil.txt", "x"}}, "/tmp/evil.txt"},
