@@ -108,32 +108,30 @@ TEST(NeckDiagramConfig, WrongTypesMakeTheWholeTextInvalid)
 
 TEST(NeckDiagramConfig, BrokenTomlNamesWhereTheReaderStopped)
 {
-    const std::vector<std::pair<const char*, const char*>> cases = {
-        {"starting_fret = ", "neck_diagram: invalid config: line 1, column "},
-        {"starting_fret = 3\nstarting_fret = 4", "neck_diagram: invalid config: line 2, column "},
-        {"muted = [1, 2", "neck_diagram: invalid config: line 1, column "},
-        {"\n\n[[dot]\nstring = 1", "neck_diagram: invalid config: line 3, column "},
-        {"label = \"\xff\"", "neck_diagram: invalid config: line 1, column "},
-        {"starting_fret = 99999999999999999999", "neck_diagram: invalid config: line 1, column "},
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"starting_fret = ",
+         "line 1, column 17: Error while parsing key-value pair: encountered end-of-file"},
+        {"starting_fret = 3\nstarting_fret = 4",
+         "line 2, column 17: Error while parsing key-value pair: cannot redefine existing "
+         "integer 'starting_fret'"},
+        {"muted = [1, 2", "line 1, column 14: Error while parsing array: encountered end-of-file"},
+        {"\n\n[[dot]\nstring = 1",
+         "line 3, column 7: Error while parsing table header: expected ']', saw '\\n'"},
+        {"label = \"\xff\"", "line 1, column 9: Encountered invalid utf-8 sequence"},
+        {"starting_fret = 99999999999999999999",
+         "line 1, column 37: Error while parsing decimal integer: '99999999999999999999' is not "
+         "representable in 64 bits"},
+        // A NUL byte ends nothing: the text is read whole and refused there.
+        {std::string("starting_fret = 3\0\nstarting_fret = 4", 36),
+         "line 1, column 18: Error while parsing decimal integer: expected digit, saw "
+         "'\\u0000'"},
     };
-    for (const auto& [text, prefix] : cases) {
+    for (const auto& [text, cause] : cases) {
         SCOPED_TRACE(text);
         const auto got = ParseNeckDiagramConfig(text);
         ASSERT_FALSE(got.ok());
-        const std::string& msg = got.error().text();
-        EXPECT_EQ(msg.rfind(prefix, 0), 0u) << msg;
-        // The reader's own description follows the position.
-        EXPECT_GT(msg.size(), std::string(prefix).size() + 3) << msg;
+        EXPECT_EQ(got.error().text(), "neck_diagram: invalid config: " + cause);
     }
-}
-
-TEST(NeckDiagramConfig, TextWithNulBytesIsRefusedNotTruncated)
-{
-    const std::string text("starting_fret = 3\0\nstarting_fret = 4", 36);
-    const auto got = ParseNeckDiagramConfig(text);
-    ASSERT_FALSE(got.ok());
-    EXPECT_EQ(got.error().text().rfind("neck_diagram: invalid config: line 1, column ", 0), 0u)
-        << got.error().text();
 }
 
 TEST(NeckDiagramConfig, DotLabelTextPrefersTheLabelThenAPositiveNumber)
