@@ -226,13 +226,8 @@ TEST(NeckDiagram, DotLabelsAreWhiteBoldAndShrinkWithTheirLength)
         {dot(3, 2, "", "add9b13", 0), "add9b13", 0.55},
         // Code points, not bytes: one two-byte letter is a single character.
         {dot(3, 2, "", "\xC3\xA9", 0), "\xC3\xA9", 1},
-        {dot(3, 2, "",
-             "\xE2\x99\xAD"
-             "3",
-             0),
-         "\xE2\x99\xAD"
-         "3",
-         0.82},
+        // A flat sign (three bytes) and a digit.
+        {dot(3, 2, "", "\u266D3", 0), "\u266D3", 0.82},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
