@@ -13,7 +13,16 @@ struct BoundsVisitor
         // Generous: a glyph is at most about one em wide, and the font may draw a little
         // above and below the nominal size.
         const double width = t.size * static_cast<double>(t.text.size());
-        return {t.x - 2, t.y - 2, t.x + width + 2, t.y + t.size * 1.5 + 2};
+        const double height = t.size * 1.5;
+        if (t.centred()) {
+            // A text wider or taller than its box spills out evenly on both sides.
+            const double cx = t.x + t.boxWidth / 2;
+            const double cy = t.y + t.boxHeight / 2;
+            const double halfW = std::max(width, t.boxWidth) / 2;
+            const double halfH = std::max(height, t.boxHeight) / 2;
+            return {cx - halfW - 2, cy - halfH - 2, cx + halfW + 2, cy + halfH + 2};
+        }
+        return {t.x - 2, t.y - 2, t.x + width + 2, t.y + height + 2};
     }
     Bounds operator()(const LineItem& l) const
     {

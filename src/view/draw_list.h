@@ -19,7 +19,8 @@ struct Color
 };
 
 // A text placed by its top-left corner. Texts are never measured: boxes around them are sized
-// from their UTF-8 byte length by whoever places them.
+// from their UTF-8 byte length by whoever places them. With a positive boxWidth and boxHeight,
+// (x, y) is instead the top-left corner of that box and the painter centres the text in it.
 struct TextItem
 {
     std::string text;
@@ -29,6 +30,10 @@ struct TextItem
     double size = 12;
     bool bold = false;
     bool monospace = false;
+    double boxWidth = 0;
+    double boxHeight = 0;
+
+    bool centred() const { return boxWidth > 0 && boxHeight > 0; }
 
     bool operator==(const TextItem&) const = default;
 };

@@ -57,6 +57,12 @@ public:
         const auto& entry = fonts_.get(t);
         p_.setFont(entry.font);
         p_.setPen(toQColor(t.color));
+        if (t.centred()) {
+            // Like a canvas text centred in its box: it may spill over the box, never cut.
+            p_.drawText(QRectF(t.x, t.y, t.boxWidth, t.boxHeight),
+                        Qt::AlignCenter | Qt::TextDontClip, QString::fromUtf8(t.text));
+            return;
+        }
         // Positions are top-left corners; QPainter wants the baseline.
         p_.drawText(QPointF(t.x, t.y + entry.ascent), QString::fromUtf8(t.text));
     }

@@ -22,6 +22,8 @@ inline void PrintTo(const TextItem& t, std::ostream* os)
 {
     *os << "Text{\"" << t.text << "\" at " << t.x << "," << t.y << " size " << t.size
         << (t.bold ? " bold" : "") << (t.monospace ? " mono" : "") << " ";
+    if (t.centred())
+        *os << "in " << t.boxWidth << "x" << t.boxHeight << " ";
     PrintTo(t.color, os);
     *os << "}";
 }
