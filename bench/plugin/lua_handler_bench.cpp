@@ -53,7 +53,8 @@ core::EventData notePayload(bool withBend)
 // fields, as a chord viewer or practice logger would.
 struct LuaPlugin
 {
-    explicit LuaPlugin(core::EventBus& bus) : host(bus), interp(std::make_shared<plugin::Interpreter>())
+    explicit LuaPlugin(core::EventBus& bus)
+        : host(bus), interp(std::make_shared<plugin::Interpreter>())
     {
         interp->Enter([&](lua_State* L) {
             luaL_openlibs(L);
@@ -85,9 +86,9 @@ void deliverToThreePlugins(benchmark::State& state, bool withBend)
         bus.Emit("note", payload);
     // One item per handler call, so the reported time per item is the cost of one handler.
     state.SetItemsProcessed(state.iterations() * 3);
-    state.counters["time_per_handler"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * 3,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["time_per_handler"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * 3,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 } // namespace

@@ -11,8 +11,7 @@
 namespace corvanta::plugin {
 
 // What a Lua function handed to the host is for; decides the line printed when it fails.
-enum class CallbackKind
-{
+enum class CallbackKind {
     EventHandler,
     ToolbarAction,
     ButtonAction,

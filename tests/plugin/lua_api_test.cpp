@@ -82,7 +82,8 @@ TEST_F(LuaApi, ArgumentErrorsNameTheArgumentAndWhatWasExpected)
          "bad argument #4 to 'new_slider' (number expected, got no value)"},
         {"plugin.new_select('a', print)",
          "bad argument #1 to 'new_select' (table expected, got string)"},
-        {"plugin.play_note('loud')", "bad argument #1 to 'play_note' (number expected, got string)"},
+        {"plugin.play_note('loud')",
+         "bad argument #1 to 'play_note' (number expected, got string)"},
         {"plugin.play_note(60, true)",
          "bad argument #2 to 'play_note' (number expected, got boolean)"},
         {"plugin.play_wav(1, 'x')", "bad argument #2 to 'play_wav' (number expected, got string)"},
@@ -90,7 +91,8 @@ TEST_F(LuaApi, ArgumentErrorsNameTheArgumentAndWhatWasExpected)
          "bad argument #2 to 'start_timer' (function expected, got no value)"},
         {"plugin.start_metronome(120)",
          "bad argument #2 to 'start_metronome' (number expected, got no value)"},
-        {"plugin.window_show('w')", "bad argument #1 to 'window_show' (userdata expected, got string)"},
+        {"plugin.window_show('w')",
+         "bad argument #1 to 'window_show' (userdata expected, got string)"},
         {"plugin.window_show(plugin.new_label('x'))",
          "bad argument #1 to 'window_show' (expected a window created by plugin.new_window)"},
         {"plugin.window_hide(plugin.new_button('x', print))",
@@ -343,10 +345,10 @@ TEST_F(LuaApi, SetLabelTextPassesAnyWidgetToTheHostWhichIgnoresNonLabels)
     EXPECT_CALL(host, SetLabelText(_, "tick")).WillOnce([](const WidgetPtr& w, const std::string&) {
         EXPECT_EQ(w->Kind(), WidgetKind::MonoLabel);
     });
-    EXPECT_CALL(host, SetLabelText(_, "pressed")).WillOnce([](const WidgetPtr& w,
-                                                              const std::string&) {
-        EXPECT_EQ(w->Kind(), WidgetKind::Button);
-    });
+    EXPECT_CALL(host, SetLabelText(_, "pressed"))
+        .WillOnce([](const WidgetPtr& w, const std::string&) {
+            EXPECT_EQ(w->Kind(), WidgetKind::Button);
+        });
     EXPECT_EQ(lua.eval("plugin.set_label_text(plugin.new_mono_label('x'), 'tick'); "
                        "plugin.set_label_text(plugin.new_button('b', print), 'pressed'); "
                        "return 'ok'"),

@@ -61,8 +61,7 @@ public:
     MOCK_METHOD(WidgetPtr, NewHBox, (std::vector<WidgetPtr> children), (override));
     MOCK_METHOD(WidgetPtr, NewLabel, (const std::string& text), (override));
     MOCK_METHOD(WidgetPtr, NewMonoLabel, (const std::string& text), (override));
-    MOCK_METHOD(core::Result<WidgetPtr>, NewNeckDiagram, (const std::string& config),
-                (override));
+    MOCK_METHOD(core::Result<WidgetPtr>, NewNeckDiagram, (const std::string& config), (override));
     MOCK_METHOD(WidgetPtr, NewSelect, (std::vector<std::string> options, TextCallback onChange),
                 (override));
     MOCK_METHOD(WidgetPtr, NewSlider,
@@ -78,19 +77,16 @@ public:
     MOCK_METHOD(void, PlayNoteAt,
                 (int note, double velocity, std::int64_t durationMs, std::int64_t delayMs),
                 (override));
-    MOCK_METHOD(void, PlayWAV, (std::int64_t sampleID, double gain, double semitones),
-                (override));
+    MOCK_METHOD(void, PlayWAV, (std::int64_t sampleID, double gain, double semitones), (override));
     MOCK_METHOD(std::string, PluginDir, (), (override));
     MOCK_METHOD(core::Result<std::string>, ReadData, (const std::string& name), (override));
-    MOCK_METHOD(void, SetLabelText, (const WidgetPtr& widget, const std::string& text),
-                (override));
+    MOCK_METHOD(void, SetLabelText, (const WidgetPtr& widget, const std::string& text), (override));
     MOCK_METHOD(void, SetPref, (const std::string& key, const std::string& value), (override));
     MOCK_METHOD(std::int64_t, StartMetronome,
                 (std::int64_t bpm, std::int64_t beats, int accentNote, int normalNote,
                  double velocity, std::int64_t durationMs),
                 (override));
-    MOCK_METHOD(std::int64_t, StartTimer, (std::int64_t intervalMs, Action callback),
-                (override));
+    MOCK_METHOD(std::int64_t, StartTimer, (std::int64_t intervalMs, Action callback), (override));
     MOCK_METHOD(std::int64_t, StartWAVMetronome,
                 (std::int64_t bpm, std::int64_t beats, std::int64_t sampleID, double accentShift,
                  double normalShift, double gain),
@@ -133,13 +129,12 @@ public:
             w->text = t;
             return WidgetPtr(w);
         });
-        ON_CALL(*this, NewEntry(_, _))
-            .WillByDefault([make](const std::string& p, TextCallback cb) {
-                auto w = make(WidgetKind::Entry);
-                w->text = p;
-                w->onText = std::move(cb);
-                return WidgetPtr(w);
-            });
+        ON_CALL(*this, NewEntry(_, _)).WillByDefault([make](const std::string& p, TextCallback cb) {
+            auto w = make(WidgetKind::Entry);
+            w->text = p;
+            w->onText = std::move(cb);
+            return WidgetPtr(w);
+        });
         ON_CALL(*this, NewSelect(_, _))
             .WillByDefault([make](std::vector<std::string> options, TextCallback cb) {
                 auto w = make(WidgetKind::Select);

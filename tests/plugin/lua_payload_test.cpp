@@ -71,8 +71,7 @@ TEST_F(LuaPayload, ScalarsKeepTheirKindAndMapsNest)
         {"vibrato", true},
         {"dead_note", false},
         {"name", std::string("a\0b", 3)},
-        {"grace_note",
-         EventMap{{"fret", 3}, {"on_beat", false}, {"deep", EventMap{{"x", "y"}}}}},
+        {"grace_note", EventMap{{"fret", 3}, {"on_beat", false}, {"deep", EventMap{{"x", "y"}}}}},
     });
     const struct
     {
