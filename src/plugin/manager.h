@@ -62,7 +62,8 @@ public:
     void registerPluginOpenFn(const std::string& name, Action action);
 
     core::EventBus& Bus() { return bus_; }
-    std::shared_ptr<PluginServices> newPluginAPI(const std::string& name, const std::string& dir);
+    std::shared_ptr<PluginServices> newPluginAPI(const std::string& name,
+                                                 const std::string& dir);
     // Installs the default playback voice through `InitDefaultPlaybackFn`.
     core::Status InitDefaultPlayback();
 

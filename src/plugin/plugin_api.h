@@ -17,7 +17,8 @@ using Action = std::function<void()>;
 using TextCallback = std::function<void(const std::string&)>;
 using NumberCallback = std::function<void(double)>;
 
-enum class WidgetKind {
+enum class WidgetKind
+{
     Button,
     Label,
     MonoLabel,
@@ -146,9 +147,15 @@ public:
     WidgetPtr NewHBox(std::vector<WidgetPtr>) override { return nullptr; }
     WidgetPtr NewLabel(const std::string&) override { return nullptr; }
     WidgetPtr NewMonoLabel(const std::string&) override { return nullptr; }
-    core::Result<WidgetPtr> NewNeckDiagram(const std::string&) override { return WidgetPtr{}; }
+    core::Result<WidgetPtr> NewNeckDiagram(const std::string&) override
+    {
+        return WidgetPtr{};
+    }
     WidgetPtr NewSelect(std::vector<std::string>, TextCallback) override { return nullptr; }
-    WidgetPtr NewSlider(double, double, double, double, NumberCallback) override { return nullptr; }
+    WidgetPtr NewSlider(double, double, double, double, NumberCallback) override
+    {
+        return nullptr;
+    }
     WidgetPtr NewVBox(std::vector<WidgetPtr>) override { return nullptr; }
     std::int64_t NowUnix() override { return 0; }
     void Off(const std::string&, std::int64_t) override {}
@@ -162,7 +169,8 @@ public:
     core::Result<std::string> ReadData(const std::string&) override { return std::string(); }
     void SetLabelText(const WidgetPtr&, const std::string&) override {}
     void SetPref(const std::string&, const std::string&) override {}
-    std::int64_t StartMetronome(std::int64_t, std::int64_t, int, int, double, std::int64_t) override
+    std::int64_t StartMetronome(std::int64_t, std::int64_t, int, int, double,
+                                std::int64_t) override
     {
         return 0;
     }
