@@ -67,13 +67,15 @@ void cancelOne(std::mutex& mu, std::map<std::int64_t, std::shared_ptr<core::Canc
 
 pluginAPI::pluginAPI(std::string name, std::string pluginDir, HostEnv env, ShellHooks hooks)
     : name_(std::move(name)), pluginDir_(std::move(pluginDir)), env_(std::move(env)),
-      hooks_(std::move(hooks)), clock_(env_.clock != nullptr ? *env_.clock : steadyClock_)
+      hooks_(std::move(hooks)),
+      clock_(env_.clock != nullptr ? std::shared_ptr<core::Clock>(env_.clock, [](core::Clock*) {})
+                                   : std::make_shared<core::SteadyClock>())
 {
 }
 
 pluginAPI::~pluginAPI()
 {
-    closing_.Cancel();
+    closing_->Cancel();
     stopAllMetronomes();
     stopAllTimers();
 }
@@ -307,12 +309,12 @@ void pluginAPI::PlayNoteAt(int note, double velocity, std::int64_t durationMs, s
     }
     const std::int64_t maxMs =
         std::chrono::duration_cast<std::chrono::milliseconds>(kMaxTickPeriod).count();
-    const nanoseconds due = clock_.Now() + std::chrono::milliseconds(std::min(delayMs, maxMs));
-    SoundEngine* sound = env_.sound;
-    tasks_.Start([this, sound, due, note, velocity, durationMs] {
-        if (clock_.WaitUntil(due, closing_))
-            sound->PlayNote(note, velocity, durationMs);
-    });
+    const nanoseconds due = clock_->Now() + std::chrono::milliseconds(std::min(delayMs, maxMs));
+    tasks_.Start(
+        [clock = clock_, closing = closing_, sound = env_.sound, due, note, velocity, durationMs] {
+            if (clock->WaitUntil(due, *closing))
+                sound->PlayNote(note, velocity, durationMs);
+        });
 }
 
 void pluginAPI::PlayWAV(std::int64_t sampleID, double gain, double semitones)
@@ -339,9 +341,9 @@ std::int64_t pluginAPI::StartTimer(std::int64_t intervalMs, Action callback)
         timers_.emplace(id, cancel);
     }
     const nanoseconds period = tickPeriodFromMillis(intervalMs);
-    const nanoseconds start = clock_.Now();
-    tasks_.Start([this, cancel, start, period, callback = std::move(callback)] {
-        runTicker(clock_, *cancel, start, period, [&] { guarded(callback, "timer callback"); });
+    const nanoseconds start = clock_->Now();
+    tasks_.Start([clock = clock_, cancel, start, period, callback = std::move(callback)] {
+        runTicker(*clock, *cancel, start, period, [&] { guarded(callback, "timer callback"); });
     });
     return id;
 }
@@ -374,11 +376,11 @@ std::int64_t pluginAPI::startMetronome(std::int64_t bpm, std::int64_t beats,
     auto cancel = std::make_shared<core::CancelHandle>();
     const std::int64_t id = registerMetronome(cancel);
     const nanoseconds period = metronomePeriod(bpm);
-    tasks_.Start([this, cancel, period, beats, click = std::move(click)] {
-        const nanoseconds start = clock_.Now();
+    tasks_.Start([clock = clock_, cancel, period, beats, click = std::move(click)] {
+        const nanoseconds start = clock->Now();
         click(true);
         std::int64_t beat = beats == 1 ? 1 : 2;
-        runTicker(clock_, *cancel, start, period, [&] {
+        runTicker(*clock, *cancel, start, period, [&] {
             click(beat == 1);
             if (++beat > beats)
                 beat = 1;

@@ -119,8 +119,8 @@ private:
     const std::string pluginDir_;
     const HostEnv env_;
     const ShellHooks hooks_;
-    core::SteadyClock steadyClock_;
-    core::Clock& clock_;
+    // The environment's clock, or a steady clock of our own; tasks hold it too.
+    const std::shared_ptr<core::Clock> clock_;
 
     // Guards windows_: windows open from any thread, the manager closes them at shutdown.
     std::mutex windowsMu_;
@@ -137,9 +137,8 @@ private:
     Handles timers_;
 
     // Fired when the services go away, ending delayed notes still waiting.
-    core::CancelHandle closing_;
-    // Declared last so it is destroyed first: its destructor waits for the tasks, which use
-    // the members above.
+    const std::shared_ptr<core::CancelHandle> closing_ = std::make_shared<core::CancelHandle>();
+    // Its destructor waits for the tasks; they hold everything they use themselves.
     TaskGroup tasks_;
 };
 

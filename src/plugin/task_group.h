@@ -1,6 +1,7 @@
 #pragma once
 
-#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -10,12 +11,14 @@
 namespace corvanta::plugin {
 
 // The background tasks of one plugin's host services (timers, metronomes, delayed notes), each
-// on a thread of its own. Finished threads are reaped as new tasks start; the destructor waits
-// for the rest, so the owner must first make them end (cancel their waits).
+// on a thread of its own. Finished threads are reaped as new tasks start. The destructor gives
+// the tasks `grace` to end (the owner cancels their waits first) and joins them; a task still
+// busy after that, for example a timer callback stuck in plugin code, is left to finish on its
+// own rather than hang the program's exit, so tasks must hold what they use themselves.
 class TaskGroup
 {
 public:
-    TaskGroup() = default;
+    explicit TaskGroup(std::chrono::milliseconds grace = std::chrono::seconds(2)) : grace_(grace) {}
     TaskGroup(const TaskGroup&) = delete;
     TaskGroup& operator=(const TaskGroup&) = delete;
     ~TaskGroup();
@@ -29,12 +32,21 @@ private:
     struct Task
     {
         std::thread thread;
-        std::shared_ptr<std::atomic<bool>> done;
+        std::shared_ptr<bool> done; // guarded by control_->mu
     };
     static void join(std::vector<Task>& tasks);
 
-    // Guards tasks_: tasks start from any thread the plugin's code runs on.
-    mutable std::mutex mu_;
+    // What a task's thread touches at its end; shared so that a task left running after the
+    // group is gone still has it.
+    struct Control
+    {
+        // Guards the group's tasks_ and every task's done flag; `finished` announces each end.
+        std::mutex mu;
+        std::condition_variable finished;
+    };
+
+    const std::chrono::milliseconds grace_;
+    const std::shared_ptr<Control> control_ = std::make_shared<Control>();
     std::vector<Task> tasks_;
 };
 

@@ -352,3 +352,29 @@ TEST(PluginTasks, FinishedTasksAreReapedAsNewOnesStart)
 
 } // namespace
 } // namespace corvanta::plugin
+
+namespace corvanta::plugin {
+namespace {
+
+TEST(PluginTasks, ATaskStuckPastTheGraceDoesNotHoldUpShutdown)
+{
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    {
+        TaskGroup group(std::chrono::milliseconds(50));
+        group.Start([release, finished] {
+            while (!release->load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            finished->store(true);
+        });
+    }
+    EXPECT_FALSE(finished->load());
+    release->store(true);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!finished->load() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(finished->load());
+}
+
+} // namespace
+} // namespace corvanta::plugin
