@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <set>
 #include <thread>
 
@@ -374,6 +375,61 @@ TEST(PluginTasks, ATaskStuckPastTheGraceDoesNotHoldUpShutdown)
     while (!finished->load() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_TRUE(finished->load());
+}
+
+} // namespace
+} // namespace corvanta::plugin
+
+#include "playback/fake_clock.h"
+
+namespace corvanta::plugin {
+namespace {
+
+// Clicks that cost time do not push the grid: five minutes of a 120 bpm metronome whose every
+// click takes 7 ms land exactly on multiples of half a second.
+TEST(PluginMetronomes, CostlyClicksDoNotDrift)
+{
+    struct CostlyClicks final : SoundEngine
+    {
+        core::Status LoadSoundfont(const std::string&) override { return {}; }
+        core::Result<std::int64_t> LoadWAV(const std::string&) override { return 1; }
+        void PlayNote(int, double, std::int64_t) override
+        {
+            times.push_back(clock->Now());
+            clock->Advance(std::chrono::milliseconds(7));
+            if (times.size() == 600) {
+                api->stopAllMetronomes();
+                done.set_value();
+            }
+        }
+        void PlayWAV(std::int64_t, double, double) override {}
+        void StopAllNotes() override {}
+        void SetPluginOverride(bool) override {}
+
+        playback::testing::FakeClock* clock = nullptr;
+        pluginAPI* api = nullptr;
+        std::vector<Nanos> times; // written by the metronome's task only
+        std::promise<void> done;
+    };
+    playback::testing::FakeClock clock;
+    CostlyClicks sound;
+    core::EventBus bus;
+    HostEnv env;
+    env.bus = &bus;
+    env.sound = &sound;
+    env.clock = &clock;
+    sound.clock = &clock;
+    const Nanos t0 = clock.Now();
+    {
+        pluginAPI api("Grid", "/p", env, ShellHooks{});
+        sound.api = &api;
+        auto clicked = sound.done.get_future();
+        api.StartMetronome(120, 4, 76, 77, 1, 50);
+        ASSERT_EQ(clicked.wait_for(10s), std::future_status::ready);
+    } // waits for the task to end
+    ASSERT_EQ(sound.times.size(), 600u);
+    for (std::size_t k = 0; k < sound.times.size(); ++k)
+        ASSERT_EQ(sound.times[k], t0 + static_cast<std::int64_t>(k) * 500ms) << k;
 }
 
 } // namespace
