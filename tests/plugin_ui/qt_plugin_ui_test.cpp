@@ -129,6 +129,25 @@ TEST_F(PluginUiTest, CallsFromAnotherThreadNeverWaitAndLandOnTheUiThreadInOrder)
     window->Close();
 }
 
+TEST_F(PluginUiTest, ClosedCallbacksSetOffTheUiThreadRunOnIt)
+{
+    auto window = ui.OpenWindow("Set from a worker");
+    std::thread::id ranOn;
+    std::thread worker([&] {
+        window->SetOnClosed([&] { ranOn = std::this_thread::get_id(); });
+        window->SetOnClosed([&] { ranOn = std::this_thread::get_id(); });
+        window->Show();
+    });
+    worker.join();
+    settle();
+    auto* w = windowTitled("Set from a worker");
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->isVisible());
+    w->close();
+    EXPECT_EQ(ranOn, std::this_thread::get_id());
+    window->Close();
+}
+
 TEST_F(PluginUiTest, ReplacedContentIsDroppedAndCanBePlacedAgain)
 {
     auto window = ui.OpenWindow("Swap");
