@@ -5,7 +5,9 @@
 #include "audio/builtin_soundfont.h"
 #include "audio/default_voice.h"
 #include "audio/sdl_output.h"
+#include "plugin/host_services.h"
 #include "plugin/manifest.h"
+#include "plugin/paths.h"
 #include "song/gp_file.h"
 
 #include <QIcon>
@@ -77,8 +79,17 @@ std::unique_ptr<TabViewer> NewTabViewer(int& argc, char** argv)
     const AppSettings settings = LoadSettings(*objects->prefs);
     objects->bus = std::make_unique<core::EventBus>();
     objects->audio = std::make_unique<audio::audioPlayer>(std::make_unique<audio::SdlOutput>());
-    objects->plugins =
-        std::make_unique<plugin::Manager>(*objects->bus, nullptr, plugin::PluginDir());
+    objects->pluginUi =
+        std::make_unique<plugin_ui::QtPluginUi>(qtRunOnUiThread(objects->app.get()));
+    objects->pluginSound = std::make_unique<plugin::audioPlayerEngine>(*objects->audio);
+    plugin::HostEnv env;
+    env.bus = objects->bus.get();
+    env.prefs = objects->prefs.get();
+    env.sound = objects->pluginSound.get();
+    env.ui = objects->pluginUi.get();
+    env.configDir = plugin::userConfigDir();
+    objects->plugins = std::make_unique<plugin::Manager>(
+        *objects->bus, plugin::hostServicesFactory(std::move(env)), plugin::PluginDir());
     objects->playback = std::make_unique<playback::Playback>(*objects->bus);
     objects->dialogs = std::make_unique<QtDialogs>(nullptr);
 

@@ -45,7 +45,8 @@ void TabViewer::rebuildPluginsMenu()
         });
         QAction* enable = sub->addAction(QStringLiteral("Enable"));
         enable->setEnabled(!loaded);
-        QObject::connect(enable, &QAction::triggered, [this, name = m.Name] { enablePlugin(name); });
+        QObject::connect(enable, &QAction::triggered,
+                         [this, name = m.Name] { enablePlugin(name); });
         QAction* disable = sub->addAction(QStringLiteral("Disable"));
         disable->setEnabled(loaded);
         QObject::connect(disable, &QAction::triggered,
@@ -129,9 +130,9 @@ void TabViewer::openPluginFolder()
 
 void TabViewer::showInstallPlugin()
 {
-    const int chosen = dialogs_.chooseAction(
-        "Install Plugin", "Choose how to install the plugin:",
-        {"Install from ZIP File…", "Install from Directory…"}, "Cancel");
+    const int chosen =
+        dialogs_.chooseAction("Install Plugin", "Choose how to install the plugin:",
+                              {"Install from ZIP File…", "Install from Directory…"}, "Cancel");
     if (chosen == 0)
         installFromZip();
     else if (chosen == 1)

@@ -6,6 +6,8 @@
 #include "core/event_bus.h"
 #include "playback/playback.h"
 #include "plugin/manager.h"
+#include "plugin/sound_engine.h"
+#include "plugin_ui/qt_plugin_ui.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -27,6 +29,9 @@ struct ProgramObjects
     std::unique_ptr<QtDialogs> dialogs;
     std::unique_ptr<core::EventBus> bus;
     std::unique_ptr<audio::audioPlayer> audio;
+    // What plugins reach the screen and the sound through.
+    std::unique_ptr<plugin_ui::QtPluginUi> pluginUi;
+    std::unique_ptr<plugin::audioPlayerEngine> pluginSound;
     std::unique_ptr<plugin::Manager> plugins;
     // Writes changed preferences to disk a moment after they change, on the UI thread.
     std::unique_ptr<QTimer> prefsFlush;

@@ -84,11 +84,10 @@ TEST_F(PluginsMenuTest, EachPluginShowsWhatCanBeDoneWithIt)
     TabViewer& tv = viewer();
     tv.rebuildPluginsMenu();
     EXPECT_EQ(pluginItems(tv.pluginsMenu()),
-              (std::vector<std::string>{"Settings…", "Open Plugin Folder", "Install Plugin…", "—",
-                                        "Loaded: Open+ Enable- Disable+",
-                                        "Failed: Open- Enable+ Disable-",
-                                        "Off: Open- Enable+ Disable-",
-                                        "Quiet: Open- Enable- Disable+"}));
+              (std::vector<std::string>{
+                  "Settings…", "Open Plugin Folder", "Install Plugin…", "—",
+                  "Loaded: Open+ Enable- Disable+", "Failed: Open- Enable+ Disable-",
+                  "Off: Open- Enable+ Disable-", "Quiet: Open- Enable- Disable+"}));
     subAction(tv.pluginsMenu(), "Loaded", "Open")->trigger();
     EXPECT_EQ(opened, 1);
 }
@@ -105,9 +104,9 @@ TEST_F(PluginsMenuTest, EnableAndDisableTakeEffectAtTheNextStart)
     EXPECT_EQ(prefs.String(kKeyDisabledPlugins, "?"), "Gone");
     tv.disablePlugin("Metro");
     EXPECT_EQ(prefs.String(kKeyDisabledPlugins, "?"), "Gone,Metro");
-    EXPECT_EQ(dialogs.infos,
-              (std::vector<std::string>{"Plugin Enabled / Metro will be enabled on next launch.",
-                                        "Plugin Disabled / Metro will be disabled on next launch."}));
+    EXPECT_EQ(dialogs.infos, (std::vector<std::string>{
+                                 "Plugin Enabled / Metro will be enabled on next launch.",
+                                 "Plugin Disabled / Metro will be disabled on next launch."}));
     EXPECT_FALSE(plugins.IsLoaded("Metro")) << "nothing changes in the running program";
 }
 
@@ -156,11 +155,13 @@ TEST_F(PluginsMenuTest, InstallingLoadsThePluginAndListsIt)
 
     TabViewer& tv = viewer();
     dialogs.actionAnswers = {1};
-    dialogs.folderAnswers = {{FileChoice::Outcome::Chosen, QString::fromStdString(src.string()), {}}};
+    dialogs.folderAnswers = {
+        {FileChoice::Outcome::Chosen, QString::fromStdString(src.string()), {}}};
     tv.pluginsMenu()->actions()[2]->trigger(); // Install Plugin…
-    EXPECT_EQ(dialogs.actionsShown,
-              std::vector<std::string>{"Install Plugin / Choose how to install the plugin: / "
-                                       "Install from ZIP File… / Install from Directory… / Cancel"});
+    EXPECT_EQ(
+        dialogs.actionsShown,
+        std::vector<std::string>{"Install Plugin / Choose how to install the plugin: / "
+                                 "Install from ZIP File… / Install from Directory… / Cancel"});
     EXPECT_TRUE(dialogs.errors.empty()) << dialogs.errors[0];
     EXPECT_TRUE(fs::exists(fs::path(pluginDir()) / "hello" / "main.lua"));
     EXPECT_TRUE(plugins.IsLoaded("Hello"));
@@ -195,9 +196,9 @@ TEST_F(PluginsMenuTest, OpenPluginFolderShowsItOrSaysWhy)
     EXPECT_EQ(dialogs.foldersShown, std::vector<std::string>{pluginDir()});
     dialogs.folderOpens = false;
     tv.openPluginFolder();
-    EXPECT_EQ(dialogs.errors, std::vector<std::string>{
-                                  "could not open plugin folder: no file manager could show " +
-                                  pluginDir()});
+    EXPECT_EQ(dialogs.errors,
+              std::vector<std::string>{"could not open plugin folder: no file manager could show " +
+                                       pluginDir()});
 }
 
 } // namespace
