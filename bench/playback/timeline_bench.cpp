@@ -141,9 +141,8 @@ void BM_PerBeatLatenessEightTracksOfSixteenths(benchmark::State& state)
             std::lock_guard lock(mu);
             beatTimes.push_back(now);
         });
-        bus.On(std::string(kNoteEvent), [&](const core::EventData& d) {
-            notes += d->at("fret").asInt() >= 0 ? 1 : 0;
-        });
+        bus.On(std::string(kNoteEvent),
+               [&](const core::EventData& d) { notes += d->at("fret").asInt() >= 0 ? 1 : 0; });
 
         Playback playback(bus);
         playback.StartFrom(song, 0, 0);

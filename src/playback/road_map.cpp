@@ -246,8 +246,7 @@ private:
     {
         RoadMap plain;
         plain.notes = std::move(map_.notes);
-        plain.notes.push_back("the repeats would play more than " +
-                              std::to_string(kMaxRoadSteps) +
+        plain.notes.push_back("the repeats would play more than " + std::to_string(kMaxRoadSteps) +
                               " measures; every measure is played once in written order");
         for (std::int64_t j = 0; j < count_; ++j)
             plain.steps.push_back({j, 1});

@@ -29,9 +29,10 @@ TempoMap::TempoMap(const song::Song& song, std::int64_t customBPM)
             continue;
         Point p{c.Measure, std::max<std::int64_t>(c.Tick, 0), scaled(c.Tempo)};
         // Readers give changes in order; a change out of order is moved to its place.
-        auto at = std::upper_bound(points_.begin(), points_.end(), p, [](const Point& a, const Point& b) {
-            return a.measure != b.measure ? a.measure < b.measure : a.tick < b.tick;
-        });
+        auto at =
+            std::upper_bound(points_.begin(), points_.end(), p, [](const Point& a, const Point& b) {
+                return a.measure != b.measure ? a.measure < b.measure : a.tick < b.tick;
+            });
         // Two changes at one place: the later one in the file holds from there.
         if (at != points_.begin() && std::prev(at)->measure == p.measure &&
             std::prev(at)->tick == p.tick)

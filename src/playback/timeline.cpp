@@ -140,14 +140,13 @@ Timeline::Layout Timeline::layOut(const song::Song& song, std::size_t j,
             l.events.push_back(e);
         }
     }
-    std::sort(l.events.begin(), l.events.end(),
-              [](const TimelineEvent& a, const TimelineEvent& b) {
-                  if (a.tick != b.tick)
-                      return a.tick < b.tick;
-                  if (rank(a) != rank(b))
-                      return rank(a) < rank(b);
-                  return a.beat < b.beat;
-              });
+    std::sort(l.events.begin(), l.events.end(), [](const TimelineEvent& a, const TimelineEvent& b) {
+        if (a.tick != b.tick)
+            return a.tick < b.tick;
+        if (rank(a) != rank(b))
+            return rank(a) < rank(b);
+        return a.beat < b.beat;
+    });
 
     // Times within the measure, segment by segment of the tempo in effect.
     const auto changes = tempo.changesIn(static_cast<std::int64_t>(j));

@@ -104,7 +104,9 @@ TEST(CorpusPlayback, ScoresWithRepeatsAndDirectionsPlayThroughInRoadMapOrder)
         // The measures begun, in order, are the road map's steps that have beats.
         std::vector<std::int64_t> expected;
         for (const RoadStep& step : road.steps)
-            if (!song->Tracks.front().Measures[static_cast<std::size_t>(step.measure)].Beats.empty())
+            if (!song->Tracks.front()
+                     .Measures[static_cast<std::size_t>(step.measure)]
+                     .Beats.empty())
                 expected.push_back(step.measure);
         EXPECT_EQ(beatMeasures, expected);
     }

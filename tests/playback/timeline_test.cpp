@@ -76,9 +76,8 @@ TEST(Timeline, EachTrackIsHeardAtItsOwnTime)
          "n0.1.3:2@640 stop1@960"},
         // The bass holds a whole note while the second track plays on past the first's beat count.
         {"a track with more beats than the first",
-         {track({measure(4, 4, {beat(3840, {5})})}), track({measure(4, 4, {rest(960), beat(960, {7}),
-                                                                           beat(960, {8}),
-                                                                           beat(960, {9})})})},
+         {track({measure(4, 4, {beat(3840, {5})})}),
+          track({measure(4, 4, {rest(960), beat(960, {7}), beat(960, {8}), beat(960, {9})})})},
          "b1.1@0 n0.1.1:5@0 p1.1@0 n1.1.2:7@960 p1.2@960 n1.1.3:8@1920 p1.3@1920 n1.1.4:9@2880 "
          "p1.4@2880 stop1@3840"},
         // The first track's measure is short: the measure lasts as long as its longest track.
@@ -199,9 +198,9 @@ TEST(Timeline, TempoChangesTakeEffectWhereTheyAreWritten)
 // the jump.
 TEST(Timeline, AJumpBackReturnsToTheTempoWrittenThere)
 {
-    auto song = std::make_shared<song::Song>(*oneTrackSong(
-        {quarters(4, 4, 1), quarters(4, 4, 1),
-         withDirection(quarters(4, 4, 1), song::DirectionKind::DaCapo)}));
+    auto song = std::make_shared<song::Song>(
+        *oneTrackSong({quarters(4, 4, 1), quarters(4, 4, 1),
+                       withDirection(quarters(4, 4, 1), song::DirectionKind::DaCapo)}));
     song->TempoChanges = {{1, 0, 60.0}};
     const TempoMap tempo(*song, 0);
     EXPECT_EQ(tempo.tempoAtStart(0), 120.0);

@@ -36,13 +36,19 @@ song::Song richSong()
     b.FadeIn = true;
     b.Slap = 2;
     b.PickStroke = 1;
-    song::MeasureData m{1, 3, 8, "Am", "Intro", true, 2, 5, {b}};
-    m.Directions = {{song::DirectionKind::Segno, "%"},
-                    {song::DirectionKind::DaSegnoAlCoda, "D.S. al Coda"}};
+    song::MeasureData m{
+        1,
+        3,
+        8,
+        "Am",
+        "Intro",
+        true,
+        2,
+        5,
+        {b},
+        {{song::DirectionKind::Segno, "%"}, {song::DirectionKind::DaSegnoAlCoda, "D.S. al Coda"}}};
     song::Track t{"Lead", {"E4"}, {64}, {m}};
-    song::Song s{"T", "S", "A", "B", 99, "Fast", "3/8", "A minor", {t}};
-    s.TempoChanges = {{0, 480, 72.5}};
-    return s;
+    return song::Song{"T", "S", "A", "B", 99, "Fast", "3/8", "A minor", {t}, {{0, 480, 72.5}}};
 }
 
 TEST(SongJson, EveryFieldUnderItsModelNameInModelOrder)

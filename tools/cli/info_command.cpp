@@ -7,6 +7,7 @@
 #include "song/gp_file.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -93,7 +94,11 @@ nlohmann::ordered_json tempoMapJson(const playback::TempoMap& map)
 {
     nlohmann::ordered_json points = nlohmann::ordered_json::array();
     for (const auto& p : map.points())
-        points.push_back({{"measure", p.measure + 1}, {"tick", p.tick}, {"tempo", p.bpm}});
+        points.push_back({{"measure", p.measure + 1},
+                          {"tick", p.tick},
+                          {"tempo", p.bpm == std::floor(p.bpm)
+                                        ? nlohmann::ordered_json(static_cast<std::int64_t>(p.bpm))
+                                        : nlohmann::ordered_json(p.bpm)}});
     return points;
 }
 
