@@ -48,9 +48,9 @@ TEST(GpRoadMarks, Gp5DirectionTableGivesEveryDirectionOfAMeasure)
         const auto& ms = song.Tracks[0].Measures;
         EXPECT_EQ(kindsOf(ms[0]), std::vector<DirectionKind>{DirectionKind::Segno});
         EXPECT_EQ(kindsOf(ms[1]), std::vector<DirectionKind>{DirectionKind::DaSegnoAlCoda});
-        EXPECT_EQ(kindsOf(ms[2]), (std::vector<DirectionKind>{
-                                      DirectionKind::Coda, DirectionKind::DoubleCoda,
-                                      DirectionKind::Fine}));
+        EXPECT_EQ(kindsOf(ms[2]),
+                  (std::vector<DirectionKind>{DirectionKind::Coda, DirectionKind::DoubleCoda,
+                                              DirectionKind::Fine}));
         EXPECT_EQ(ms[1].Directions[0].Text, "D.S. al Coda");
         // The marker text stays the shown direction; the reader is still in step.
         EXPECT_EQ(ms[2].Direction, "");
@@ -69,15 +69,19 @@ TEST(GpRoadMarks, MixTableTemposBecomeTempoChangesAtTheirBeat)
         w.plainHeader().plainHeader();
         w.guitarTrack().guitarTrack();
         // Measure 1: track 1 slows to 60 on its second beat; track 2 says the same there.
-        w.measureStart().voice(3).noteBeat(1, 1).tempoBeat(1, 2, 60).tempoBeat(1, 3, -1).secondVoice();
+        w.measureStart()
+            .voice(3)
+            .noteBeat(1, 1)
+            .tempoBeat(1, 2, 60)
+            .tempoBeat(1, 3, -1)
+            .secondVoice();
         w.measureStart().voice(2).noteBeat(2, 1).tempoBeat(2, 2, 60).secondVoice();
         // Measure 2: track 2 sets 140 on its first beat; track 1 has an unreadable 900.
         w.measureStart().voice(1).tempoBeat(1, 4, 900).secondVoice();
         w.measureStart().voice(1).tempoBeat(2, 4, 140).secondVoice();
         const Song song = parseOk(w.bytes());
         EXPECT_EQ(song.Tempo, 100);
-        EXPECT_EQ(song.TempoChanges,
-                  (std::vector<TempoChange>{{0, 960, 60.0}, {1, 0, 140.0}}));
+        EXPECT_EQ(song.TempoChanges, (std::vector<TempoChange>{{0, 960, 60.0}, {1, 0, 140.0}}));
         // Still in step: the last beat's fret.
         EXPECT_EQ(song.Tracks.at(1).Measures.at(1).Beats.at(0).Notes.at(0).Fret, 4);
     }
