@@ -25,8 +25,7 @@ class Playback::Walk
 public:
     Walk(Playback& owner, std::shared_ptr<CancelHandle> handle, const song::Song& song,
          std::int64_t customBPM)
-        : owner_(owner), handle_(std::move(handle)), song_(song), customBPM_(customBPM),
-          origin_(owner.clock_->Now())
+        : owner_(owner), handle_(std::move(handle)), song_(song), customBPM_(customBPM)
     {
     }
 
@@ -40,6 +39,9 @@ public:
         const Timeline timeline(song_, buildRoadMap(song_), TempoMap(song_, customBPM_));
         if (timeline.beats() == 0)
             return false;
+        // The run's time starts once its schedule is ready, so that the first beats are not
+        // rushed to make up for the time spent building it.
+        origin_ = owner_.clock_->Now();
 
         const RoadMap& road = timeline.road();
         std::size_t step = 0;
@@ -135,7 +137,7 @@ private:
     std::shared_ptr<CancelHandle> handle_;
     const song::Song& song_;
     const std::int64_t customBPM_;
-    const std::chrono::nanoseconds origin_;
+    std::chrono::nanoseconds origin_{0};
     std::chrono::nanoseconds waited_{0};
     std::int64_t totalBeats_ = 0;
 };

@@ -99,6 +99,12 @@ Timeline::Layout Timeline::layOut(const song::Song& song, std::size_t j,
 {
     Layout l;
     const song::MeasureData& first = song.Tracks.front().Measures[j];
+    std::size_t expected = 0;
+    for (const song::Track& track : song.Tracks)
+        expected += j < track.Measures.size() ? track.Measures[j].Beats.size() : 0;
+    l.events.reserve(expected + static_cast<std::size_t>(std::min<std::int64_t>(
+                                    measureNumerator(first), kMaxPulsesPerMeasure)));
+    l.beatIndex.reserve(first.Beats.size());
     const auto measure = static_cast<std::int32_t>(j);
 
     for (std::size_t ti = 0; ti < song.Tracks.size(); ++ti) {
