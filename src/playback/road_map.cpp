@@ -87,17 +87,22 @@ public:
                 // Leaving the endings, whichever pass this is, closes the section.
                 sectionClosed_ = true;
                 if (!endingHolds(m, pass_)) {
+                    // A pass that has played its own ending goes back at the group's repeat
+                    // close even when the close is written on a later ending only.
+                    if (playedEnding_ && !afterJump_ && m.RepeatClose > 0 &&
+                        pass_ < m.RepeatClose) {
+                        repeatSection();
+                        continue;
+                    }
                     ++i_;
                     continue;
                 }
+                playedEnding_ = true;
             }
             map_.steps.push_back({i_, pass_});
             if (m.RepeatClose > 0) {
                 if (!afterJump_ && pass_ < m.RepeatClose) {
-                    ++pass_;
-                    i_ = sectionStart_;
-                    arrivedByRepeat_ = true;
-                    sectionClosed_ = false;
+                    repeatSection();
                     continue;
                 }
                 sectionClosed_ = true;
@@ -146,10 +151,20 @@ private:
         return pass >= 1 && pass <= 63 && ((m.RepeatAlternative >> (pass - 1)) & 1) != 0;
     }
 
+    void repeatSection()
+    {
+        ++pass_;
+        i_ = sectionStart_;
+        arrivedByRepeat_ = true;
+        sectionClosed_ = false;
+        playedEnding_ = false;
+    }
+
     void beginSection(std::int64_t i)
     {
         sectionStart_ = i;
         sectionClosed_ = false;
+        playedEnding_ = false;
         pass_ = afterJump_ ? lastPass(i) : 1;
     }
 
@@ -270,6 +285,8 @@ private:
     std::int64_t pass_ = 1;
     std::int64_t sectionStart_ = 0;
     bool sectionClosed_ = false;
+    // This pass has played a measure of the section's endings.
+    bool playedEnding_ = false;
     bool arrivedByRepeat_ = false;
     bool afterJump_ = false;
     Goal goal_ = Goal::End;

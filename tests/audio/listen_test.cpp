@@ -25,6 +25,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 using namespace corvanta;
 using Clock = std::chrono::steady_clock;
 
@@ -341,7 +343,9 @@ void listen(const Score& score)
 {
     if (kSanitized)
         GTEST_SKIP() << "timing is not meaningful in a sanitizer build";
-    const std::string file = ::testing::TempDir() + "corvanta_listen.raw";
+    // One file per process: CTest runs the listening tests side by side.
+    const std::string file =
+        ::testing::TempDir() + "corvanta_listen_" + std::to_string(::getpid()) + ".raw";
     ::setenv("SDL_AUDIODRIVER", "disk", 1);
     ::setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
     // A 64-frame device buffer written every millisecond: the disk driver's pace is the device

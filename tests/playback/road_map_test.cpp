@@ -71,6 +71,10 @@ TEST(RoadMap, FollowsRepeatsEndingsAndJumpsInPlayingOrder)
         {"endings 1 and 2", {"|:", "", "[1] :|2", "[2]", ""}, "1-3 1-2 4-5"},
         {"endings 1,3 and 2", {"|:", "[1,3] :|3", "[2] :|3", ""}, "1-2 1 3 1-2 4"},
         {"two-measure first ending", {"|:", "[1]", "[1] :|2", "[2]", ""}, "1-3 1 4-5"},
+        // As a real GP8 file writes it: the close only on the last ending.
+        {"repeat close on the last ending only",
+         {"|:", "", "[1]", "[2,3] :|3", ""},
+         "1-3 1-2 4 1-2 4-5"},
         {"D.S. al Coda", {"", "Segno", "DaCoda", "", "DaSegnoAlCoda", "Coda", ""}, "1-5 2-3 6-7"},
         {"D.C. al Fine", {"", "Fine", "", "DaCapoAlFine"}, "1-4 1-2"},
         {"D.C. without Fine plays to the end once more", {"", "DaCapo"}, "1-2 1-2"},
