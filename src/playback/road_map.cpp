@@ -67,7 +67,8 @@ class Walker
 public:
     explicit Walker(const std::vector<MeasureData>& measures)
         : ms_(measures), count_(static_cast<std::int64_t>(measures.size())),
-          taken_(measures.size(), 0), liveEnding_(measures.size(), false)
+          taken_(measures.size(), 0), liveEnding_(measures.size(), false),
+          endsSection_(measures.size(), false)
     {
         findEndingGroups();
     }
@@ -84,8 +85,10 @@ public:
             }
             arrivedByRepeat_ = false;
             if (liveEnding_[idx(i_)]) {
-                // Leaving the endings, whichever pass this is, closes the section.
-                sectionClosed_ = true;
+                // Leaving endings that hold the close, whichever pass this is, closes the
+                // section.
+                if (endsSection_[idx(i_)])
+                    sectionClosed_ = true;
                 if (!endingHolds(m, pass_)) {
                     // A pass that has played its own ending goes back at the group's repeat
                     // close even when the close is written on a later ending only.
@@ -122,7 +125,8 @@ private:
     const MeasureData& at(std::int64_t i) const { return ms_[idx(i)]; }
 
     // Endings count only where a repeat brings the player back over them: a run of measures
-    // with endings needs a repeat close inside it. Other endings are played every time.
+    // with endings needs a repeat close inside it or after it, before the next repeat begins.
+    // Other endings are played every time.
     void findEndingGroups()
     {
         std::int64_t i = 0;
@@ -135,9 +139,19 @@ private:
             bool closes = false;
             for (; end < count_ && at(end).RepeatAlternative != 0; ++end)
                 closes = closes || at(end).RepeatClose > 0;
-            if (closes) {
-                for (std::int64_t k = i; k < end; ++k)
+            // Endings may also sit inside a section whose close comes after them.
+            bool closedLater = false;
+            for (std::int64_t j = end; !closes && j < count_ && !at(j).RepeatOpen; ++j) {
+                if (at(j).RepeatClose > 0) {
+                    closedLater = true;
+                    break;
+                }
+            }
+            if (closes || closedLater) {
+                for (std::int64_t k = i; k < end; ++k) {
                     liveEnding_[idx(k)] = true;
+                    endsSection_[idx(k)] = closes;
+                }
             } else {
                 note("the ending at measure " + number(i) +
                      " closes no repeat and is played every time");
@@ -279,6 +293,8 @@ private:
     // Per measure: the jump directions already taken there, one bit per DirectionKind.
     std::vector<std::uint32_t> taken_;
     std::vector<bool> liveEnding_;
+    // Per live ending: its group holds the section's repeat close.
+    std::vector<bool> endsSection_;
     RoadMap map_;
 
     std::int64_t i_ = 0;

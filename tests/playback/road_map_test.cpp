@@ -71,6 +71,10 @@ TEST(RoadMap, FollowsRepeatsEndingsAndJumpsInPlayingOrder)
         {"endings 1 and 2", {"|:", "", "[1] :|2", "[2]", ""}, "1-3 1-2 4-5"},
         {"endings 1,3 and 2", {"|:", "[1,3] :|3", "[2] :|3", ""}, "1-2 1 3 1-2 4"},
         {"two-measure first ending", {"|:", "[1]", "[1] :|2", "[2]", ""}, "1-3 1 4-5"},
+        // As a real GP6 file writes it: the endings inside the section, the close after them.
+        {"endings before the repeat close",
+         {"|:", "[1,3]", "[2]", ":|4", ""},
+         "1-2 4 1 3-4 1-2 4 1 4-5"},
         // As a real GP8 file writes it: the close only on the last ending.
         {"repeat close on the last ending only",
          {"|:", "", "[1]", "[2,3] :|3", ""},
