@@ -71,13 +71,15 @@ TabViewer::TabViewer(TabViewerParts parts, const AppSettings& settings)
 
     // Work the bus handlers queue from the playback worker may arrive after the viewer is gone
     // (at shutdown); it is dropped then.
-    transport_.Subscribe(
+    const core::RunOnUiThread whileAlive =
         [run = runOnUi_, alive = std::weak_ptr<char>(alive_)](std::function<void()> work) {
             run([alive, work = std::move(work)] {
                 if (alive.lock())
                     work();
             });
-        });
+        };
+    transport_.Subscribe(whileAlive);
+    tempo_.FollowPlayback(bus_, whileAlive);
 }
 
 TabViewer::~TabViewer()

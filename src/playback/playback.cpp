@@ -1,163 +1,134 @@
 #include "playback/playback.h"
 
 #include "playback/payloads.h"
+#include "playback/road_map.h"
 #include "playback/tempo_control.h"
+#include "playback/tempo_map.h"
+#include "playback/timeline.h"
 
 #include <algorithm>
 #include <utility>
 
 namespace corvanta::playback {
 
-using song::effectiveDuration;
-
 std::int64_t tickNanoseconds(std::int64_t bpm)
 {
-    return static_cast<std::int64_t>(60'000'000'000.0 / (static_cast<double>(bpm) * 960.0));
+    return tickNanosecondsAt(static_cast<double>(bpm));
 }
 
-namespace {
-
-std::int64_t beatsBefore(const song::Track& track, std::size_t measure)
-{
-    std::int64_t n = 0;
-    for (std::size_t j = 0; j < measure && j < track.Measures.size(); ++j)
-        n += static_cast<std::int64_t>(track.Measures[j].Beats.size());
-    return n;
-}
-
-std::int64_t tickOfBeat(const song::MeasureData& measure, std::size_t beat)
-{
-    std::int64_t t = 0;
-    for (std::size_t k = 0; k < beat && k < measure.Beats.size(); ++k)
-        t += effectiveDuration(measure.Beats[k].Duration);
-    return t;
-}
-
-} // namespace
-
-// One run's walk through the first track. Waits are scheduled on the run's own timeline (its
-// start plus the ticks played so far), not from the end of the previous publication, so time
-// spent in handlers does not stretch the song: a late worker publishes at once until it has
-// caught up, and never skips an event.
+// One run: the schedule is built once on the worker, then walked event by event. Waits are
+// scheduled on the run's own timeline (its start plus the schedule's offsets), not from the end
+// of the previous publication, so time spent in handlers does not stretch the song: a late worker
+// publishes at once until it has caught up, and never skips an event.
 class Playback::Walk
 {
 public:
     Walk(Playback& owner, std::shared_ptr<CancelHandle> handle, const song::Song& song,
-         std::int64_t bpm)
-        : owner_(owner), handle_(std::move(handle)), song_(song), tickNs_(tickNanoseconds(bpm)),
-          origin_(owner.clock_->Now())
+         std::int64_t customBPM)
+        : owner_(owner), handle_(std::move(handle)), song_(song), customBPM_(customBPM)
     {
     }
 
-    // Plays from the clamped start position to the end; false when the run ended early
-    // (cancelled, replaced, or nothing to play).
-    bool play(std::int64_t startMeasure, std::int64_t startBeat)
+    // Plays from the start point to the end of the road map; false when the run ended early
+    // (cancelled, replaced, or nothing to play). A `startStep` of the road map wins over the
+    // measure, which otherwise starts at its first place in the road map.
+    bool play(std::int64_t startStep, std::int64_t startMeasure, std::int64_t startBeat)
     {
-        if (song_.Tracks.empty())
+        if (song_.Tracks.empty() || song_.Tracks.front().Measures.empty())
             return false;
-        const song::Track& first = song_.Tracks.front();
-        totalBeats_ = beatsBefore(first, first.Measures.size());
-        if (totalBeats_ == 0)
+        const Timeline timeline(song_, buildRoadMap(song_), TempoMap(song_, customBPM_));
+        if (timeline.beats() == 0)
             return false;
+        // The run's time starts once its schedule is ready, so that the first beats are not
+        // rushed to make up for the time spent building it.
+        origin_ = owner_.clock_->Now();
 
-        const auto measures = static_cast<std::int64_t>(first.Measures.size());
-        const std::int64_t sm = std::clamp<std::int64_t>(startMeasure, 0, measures - 1);
-        const auto& startBeats = first.Measures[static_cast<std::size_t>(sm)].Beats;
-        const auto beatsInStart = static_cast<std::int64_t>(startBeats.size());
-        const std::int64_t sb =
-            beatsInStart == 0 ? 0 : std::clamp<std::int64_t>(startBeat, 0, beatsInStart - 1);
+        const RoadMap& road = timeline.road();
+        std::size_t step = 0;
+        const auto measures = static_cast<std::int64_t>(song_.Tracks.front().Measures.size());
+        const std::int64_t measure = std::clamp<std::int64_t>(startMeasure, 0, measures - 1);
+        // A step is only trusted when it plays the measure asked for: one recorded for another
+        // song, or before the song changed, falls back to the measure.
+        if (startStep >= 0 && static_cast<std::size_t>(startStep) < road.steps.size() &&
+            road.steps[static_cast<std::size_t>(startStep)].measure == measure)
+            step = static_cast<std::size_t>(startStep);
+        else
+            step = stepOfMeasure(road, measure);
 
-        beatCounter_ = beatsBefore(first, static_cast<std::size_t>(sm)) + sb;
-        for (std::int64_t j = sm; j < measures; ++j) {
-            if (!playMeasure(j, j == sm ? sb : 0))
+        Timeline::Cursor cursor = timeline.startAt(step, startBeat);
+        totalBeats_ = timeline.beats();
+        TimelineEvent e;
+        bool first = true;
+        std::chrono::nanoseconds base{0};
+        while (timeline.next(cursor, e)) {
+            if (first) {
+                base = e.at;
+                first = false;
+            }
+            if (!waitFor(e.at - base))
+                return false;
+            if (!publish(e))
                 return false;
         }
-        return true;
+        return first || waitFor(timeline.end() - base);
     }
 
 private:
-    bool playMeasure(std::int64_t j, std::int64_t firstBeat)
+    // The first step that plays `measure`; for a measure the road map never reaches, the first
+    // step after it in written order (the end when there is none).
+    static std::size_t stepOfMeasure(const RoadMap& road, std::int64_t measure)
     {
-        const song::MeasureData& m = song_.Tracks.front().Measures[static_cast<std::size_t>(j)];
-        num_ = measureNumerator(m);
-        den_ = measureDenominator(m);
-        pulse_ = 3840 / den_;
-        std::int64_t t = tickOfBeat(m, static_cast<std::size_t>(firstBeat));
-        // The last pulse already given: a start in mid-measure must not repeat the pulse that
-        // fell before the start beat.
-        lastPulse_ = (firstBeat > 0 && pulse_ > 0 && t > 0) ? pulse_ * ((t - 1) / pulse_) : -1;
+        if (const std::size_t s = road.firstStepOf(measure); s < road.steps.size())
+            return s;
+        for (std::size_t s = 0; s < road.steps.size(); ++s)
+            if (road.steps[s].measure > measure)
+                return s;
+        return road.steps.size();
+    }
 
-        for (auto k = static_cast<std::size_t>(firstBeat); k < m.Beats.size(); ++k) {
-            if (!playBeat(m, j, static_cast<std::int64_t>(k), t))
+    bool publish(const TimelineEvent& e)
+    {
+        const auto j = static_cast<std::size_t>(e.measure);
+        switch (e.kind) {
+        case TimelineEvent::Kind::Beat: {
+            if (handle_->Cancelled() ||
+                !owner_.enterBeat(handle_.get(), Position{e.measure, e.beat}, e.step, e.bpm))
                 return false;
-            t += effectiveDuration(m.Beats[k].Duration);
+            const song::MeasureData& m = song_.Tracks.front().Measures[j];
+            emit(kBeatEvent, beatPayload(e.ordinal, totalBeats_));
+            emit(kBeatInMeasureEvent, beatInMeasurePayload(m, e.measure, e.beat, e.tick));
+            publishNotes(0, j, e.beat);
+            break;
+        }
+        case TimelineEvent::Kind::Notes:
+            publishNotes(static_cast<std::size_t>(e.track), j, e.beat);
+            break;
+        case TimelineEvent::Kind::Pulse: {
+            const song::MeasureData& m = song_.Tracks.front().Measures[j];
+            emit(kMetronomePulseEvent, metronomePulsePayload(e.measure, e.beat, measureNumerator(m),
+                                                             measureDenominator(m)));
+            break;
+        }
         }
         return true;
     }
 
-    bool playBeat(const song::MeasureData& m, std::int64_t j, std::int64_t k, std::int64_t t)
+    void publishNotes(std::size_t track, std::size_t j, std::int64_t k)
     {
-        if (handle_->Cancelled() || !owner_.enterBeat(handle_.get(), j, k))
-            return false;
-        ++beatCounter_;
-        emit(kBeatEvent, beatPayload(beatCounter_, totalBeats_));
-        emit(kBeatInMeasureEvent, beatInMeasurePayload(m, j, k, t));
-        publishNotes(j, k);
-
-        const std::int64_t length =
-            effectiveDuration(m.Beats[static_cast<std::size_t>(k)].Duration);
-        std::int64_t waited = 0;
-        if (pulse_ > 0 && !pulseWithin(j, t, length, waited))
-            return false;
-        return length - waited <= 0 || waitTicks(length - waited);
+        const song::BeatData& beat =
+            song_.Tracks[track].Measures[j].Beats[static_cast<std::size_t>(k)];
+        for (const song::NoteData& note : beat.Notes)
+            emit(kNoteEvent, notePayload(static_cast<std::int64_t>(track),
+                                         static_cast<std::int64_t>(j), k, beat, note));
     }
 
-    // Tracks are matched to the first track by measure and beat index, not by time.
-    void publishNotes(std::int64_t j, std::int64_t k)
+    // Waits until `due` after the run's start; a moment already waited for costs nothing.
+    bool waitFor(std::chrono::nanoseconds due)
     {
-        const auto mj = static_cast<std::size_t>(j);
-        const auto bk = static_cast<std::size_t>(k);
-        for (std::size_t ti = 0; ti < song_.Tracks.size(); ++ti) {
-            const song::Track& track = song_.Tracks[ti];
-            if (mj >= track.Measures.size() || bk >= track.Measures[mj].Beats.size())
-                continue;
-            const song::BeatData& beat = track.Measures[mj].Beats[bk];
-            for (const song::NoteData& note : beat.Notes)
-                emit(kNoteEvent, notePayload(static_cast<std::int64_t>(ti), j, k, beat, note));
-        }
-    }
-
-    // The pulse at the beat's start, then each later pulse of the beat at its own time.
-    // `waited` receives the ticks of the beat already waited out.
-    bool pulseWithin(std::int64_t j, std::int64_t t, std::int64_t length, std::int64_t& waited)
-    {
-        const std::int64_t measureTicks = num_ * pulse_;
-        if (t < measureTicks && t % pulse_ == 0 && t != lastPulse_) {
-            emitPulse(j, t / pulse_ + 1);
-            lastPulse_ = t;
-        }
-        for (std::int64_t p = pulse_ * (t / pulse_ + 1); p < t + length && p < measureTicks;
-             p += pulse_) {
-            if (!waitTicks(p - t - waited))
-                return false;
-            emitPulse(j, p / pulse_ + 1);
-            waited = p - t;
-            lastPulse_ = p;
-        }
-        return true;
-    }
-
-    void emitPulse(std::int64_t j, std::int64_t musicalBeat)
-    {
-        emit(kMetronomePulseEvent, metronomePulsePayload(j, musicalBeat, num_, den_));
-    }
-
-    bool waitTicks(std::int64_t ticks)
-    {
-        elapsedTicks_ += ticks;
-        const std::chrono::nanoseconds due =
-            origin_ + std::chrono::nanoseconds(elapsedTicks_ * tickNs_);
-        return owner_.clock_->WaitUntil(due, *handle_);
+        if (due <= waited_)
+            return true;
+        waited_ = due;
+        return owner_.clock_->WaitUntil(saturatingAdd(origin_, due), *handle_);
     }
 
     void emit(std::string_view name, const core::EventData& data) { owner_.bus_.Emit(name, data); }
@@ -165,15 +136,10 @@ private:
     Playback& owner_;
     std::shared_ptr<CancelHandle> handle_;
     const song::Song& song_;
-    const std::int64_t tickNs_;
-    const std::chrono::nanoseconds origin_;
-    std::int64_t elapsedTicks_ = 0;
+    const std::int64_t customBPM_;
+    std::chrono::nanoseconds origin_{0};
+    std::chrono::nanoseconds waited_{0};
     std::int64_t totalBeats_ = 0;
-    std::int64_t beatCounter_ = 0;
-    std::int64_t num_ = 4;
-    std::int64_t den_ = 4;
-    std::int64_t pulse_ = 960;
-    std::int64_t lastPulse_ = -1;
 };
 
 Playback::Playback(core::EventBus& bus) : Playback(bus, std::make_shared<SteadyClock>()) {}
@@ -197,26 +163,41 @@ Playback::~Playback()
 
 void Playback::StartFrom(song::SongPtr song, std::int64_t startMeasure, std::int64_t startBeat)
 {
+    start(std::move(song), -1, startMeasure, startBeat);
+}
+
+void Playback::StartAt(song::SongPtr song, std::int64_t step, std::int64_t measure,
+                       std::int64_t beat)
+{
+    start(std::move(song), step, measure, beat);
+}
+
+void Playback::start(song::SongPtr song, std::int64_t step, std::int64_t startMeasure,
+                     std::int64_t startBeat)
+{
     if (!song)
         return;
     stopLocked();
     reapFinishedWorkers();
 
     auto handle = std::make_shared<CancelHandle>();
-    std::int64_t bpm = 0;
+    std::int64_t custom = 0;
     {
         std::lock_guard lock(mu_);
         cancel_ = handle;
         stopped_ = Position{};
-        bpm = customBPM_ > 0 ? customBPM_ : song::effectiveTempo(song->Tempo);
+        stoppedStep_ = -1;
+        custom = customBPM_;
     }
+    const std::int64_t bpm = custom > 0 ? custom : song::effectiveTempo(song->Tempo);
     bus_.Emit(kPlaybackStartEvent, playbackStartPayload(*song, bpm, startMeasure, startBeat));
 
     auto done = std::make_shared<std::atomic<bool>>(false);
-    std::thread thread([this, handle, song = std::move(song), startMeasure, startBeat, bpm, done] {
-        run(handle, song, startMeasure, startBeat, bpm);
-        done->store(true, std::memory_order_release);
-    });
+    std::thread thread(
+        [this, handle, song = std::move(song), step, startMeasure, startBeat, custom, done] {
+            run(handle, song, step, startMeasure, startBeat, custom);
+            done->store(true, std::memory_order_release);
+        });
     std::lock_guard lock(workersMu_);
     workers_.push_back(Worker{std::move(thread), std::move(done)});
 }
@@ -231,25 +212,30 @@ void Playback::stopLocked()
         running = std::move(cancel_);
         cancel_.reset();
         stopped_ = cur_;
+        stoppedStep_ = curStep_;
+        playingBPM_ = 0;
     }
     running->Cancel();
     bus_.Emit(kPlaybackStopEvent, playbackStopPayload(false));
 }
 
-void Playback::run(std::shared_ptr<CancelHandle> handle, song::SongPtr song,
-                   std::int64_t startMeasure, std::int64_t startBeat, std::int64_t bpm)
+void Playback::run(std::shared_ptr<CancelHandle> handle, song::SongPtr song, std::int64_t step,
+                   std::int64_t startMeasure, std::int64_t startBeat, std::int64_t customBPM)
 {
-    Walk walk(*this, handle, *song, bpm);
-    if (walk.play(startMeasure, startBeat) && finishRun(handle.get()))
+    Walk walk(*this, handle, *song, customBPM);
+    if (walk.play(step, startMeasure, startBeat) && finishRun(handle.get()))
         bus_.Emit(kPlaybackStopEvent, playbackStopPayload(true));
 }
 
-bool Playback::enterBeat(const CancelHandle* handle, std::int64_t measure, std::int64_t beat)
+bool Playback::enterBeat(const CancelHandle* handle, Position position, std::int64_t step,
+                         std::int64_t bpm)
 {
     std::lock_guard lock(mu_);
     if (cancel_.get() != handle)
         return false;
-    cur_ = Position{measure, beat};
+    cur_ = position;
+    curStep_ = step;
+    playingBPM_ = bpm;
     return true;
 }
 
@@ -260,6 +246,8 @@ bool Playback::finishRun(const CancelHandle* handle)
         return false;
     cancel_.reset();
     stopped_ = Position{};
+    stoppedStep_ = -1;
+    playingBPM_ = 0;
     return true;
 }
 
@@ -287,6 +275,19 @@ void Playback::ClearStoppedAt()
 {
     std::lock_guard lock(mu_);
     stopped_ = Position{};
+    stoppedStep_ = -1;
+}
+
+std::int64_t Playback::StoppedStep() const
+{
+    std::lock_guard lock(mu_);
+    return stoppedStep_;
+}
+
+std::int64_t Playback::PlayingBPM() const
+{
+    std::lock_guard lock(mu_);
+    return playingBPM_;
 }
 
 bool Playback::Running() const

@@ -38,21 +38,36 @@ public:
     // and starts a worker at the 0-based position, clamped into the song. The run keeps the
     // tempo in effect at this call (the one its start event reports). Returns at once; a
     // null song starts nothing.
+    //
+    // The run follows the song's road map (repeats, endings, jumps) and its tempo map, and
+    // starts at the first place in the road map where the measure is played.
     void StartFrom(song::SongPtr song, std::int64_t startMeasure, std::int64_t startBeat);
+
+    // As StartFrom, at beat `beat` of step `step` of the song's road map, so that playback goes
+    // on in the order of that pass. `measure` is the step's measure, reported in
+    // `playback.start`. A step outside the road map starts as StartFrom(song, measure, beat).
+    void StartAt(song::SongPtr song, std::int64_t step, std::int64_t measure, std::int64_t beat);
 
     // The stop operation: when a run is registered, cancels it, remembers the beat last
     // started as the stopped position and publishes `playback.stop` with "completed" false on
     // the calling thread. Does nothing when nothing plays.
     void Stop() { stopLocked(); }
 
-    // The user's tempo override; 0 or below clears it. Heard from the next StartFrom.
+    // The user's tempo override; 0 or below clears it. Heard from the next StartFrom. It takes
+    // the place of the song's opening tempo; later tempo changes keep their ratio to it.
     void SetCustomBPM(std::int64_t bpm);
     // The custom tempo if above 0, else the song's tempo if above 0, else 120. `song` may be null.
     std::int64_t EffectiveBPM(const song::Song* song) const;
 
     // Where the user last stopped a running playback; (-1, -1) when none.
     Position StoppedAt() const;
+    // The road-map step of that stop, for StartAt; -1 when none.
+    std::int64_t StoppedStep() const;
+    // Forgets the stopped position and its step.
     void ClearStoppedAt();
+
+    // The tempo (beats per minute, rounded) of the beat being played; 0 when nothing plays.
+    std::int64_t PlayingBPM() const;
 
     // True while a run is registered (from StartFrom until it is stopped or plays to its end).
     bool Running() const;
@@ -69,12 +84,15 @@ private:
     };
     class Walk;
 
+    void start(song::SongPtr song, std::int64_t step, std::int64_t startMeasure,
+               std::int64_t startBeat);
     void stopLocked();
-    void run(std::shared_ptr<CancelHandle> handle, song::SongPtr song, std::int64_t startMeasure,
-             std::int64_t startBeat, std::int64_t bpm);
+    void run(std::shared_ptr<CancelHandle> handle, song::SongPtr song, std::int64_t step,
+             std::int64_t startMeasure, std::int64_t startBeat, std::int64_t customBPM);
     // Records the beat the worker is starting; false when `handle` is no longer the registered
     // run (stopped or replaced), in which case the worker must end without touching anything.
-    bool enterBeat(const CancelHandle* handle, std::int64_t measure, std::int64_t beat);
+    bool enterBeat(const CancelHandle* handle, Position position, std::int64_t step,
+                   std::int64_t bpm);
     // Unregisters `handle` at the natural end; false when a stop or a newer run came first.
     bool finishRun(const CancelHandle* handle);
     void reapFinishedWorkers();
@@ -82,13 +100,16 @@ private:
     core::EventBus& bus_;
     std::shared_ptr<Clock> clock_;
 
-    // Guards cancel_, customBPM_, cur_ and stopped_. Held only to read or write them, never
-    // while publishing or waiting.
+    // Guards cancel_, customBPM_, cur_, curStep_, playingBPM_, stopped_ and stoppedStep_. Held
+    // only to read or write them, never while publishing or waiting.
     mutable std::mutex mu_;
     std::shared_ptr<CancelHandle> cancel_;
     std::int64_t customBPM_ = 0;
     Position cur_{0, 0};
+    std::int64_t curStep_ = 0;
+    std::int64_t playingBPM_ = 0;
     Position stopped_;
+    std::int64_t stoppedStep_ = -1;
 
     // Guards workers_, the threads not yet joined. Separate from mu_ because joining happens
     // outside any lock and the worker never takes it.

@@ -1,5 +1,7 @@
 #include "playback/tempo_control.h"
 
+#include "playback/payloads.h"
+
 #include <algorithm>
 #include <charconv>
 #include <utility>
@@ -61,13 +63,52 @@ TempoControl::TempoControl(Playback& playback, SaveTempoForFile save)
 {
 }
 
+TempoControl::~TempoControl()
+{
+    if (bus_ && beatSubscription_ != 0)
+        bus_->Off(kBeatInMeasureEvent, beatSubscription_);
+    if (bus_ && stopSubscription_ != 0)
+        bus_->Off(kPlaybackStopEvent, stopSubscription_);
+}
+
 void TempoControl::SetView(TempoView* view)
 {
     view_ = view;
 }
 
+void TempoControl::FollowPlayback(core::EventBus& bus, core::RunOnUiThread runOnUi)
+{
+    bus_ = &bus;
+    beatSubscription_ = bus.On(kBeatInMeasureEvent, [this, runOnUi](const core::EventData&) {
+        const std::int64_t bpm = playback_.PlayingBPM();
+        runOnUi([this, bpm] { ShowPlayingTempo(bpm); });
+    });
+    stopSubscription_ = bus.On(kPlaybackStopEvent, [this, runOnUi](const core::EventData&) {
+        runOnUi([this] { PlaybackStopped(); });
+    });
+}
+
+void TempoControl::ShowPlayingTempo(std::int64_t bpm)
+{
+    // Only a change is shown, so that a tempo typed while playing stays visible until the song
+    // itself changes tempo.
+    if (!enabled_ || bpm <= 0 || bpm == playingShown_)
+        return;
+    playingShown_ = bpm;
+    if (view_)
+        view_->ShowTempoText(std::to_string(bpm));
+}
+
+void TempoControl::PlaybackStopped()
+{
+    playingShown_ = 0;
+    if (enabled_ && setTempo_ > 0 && view_)
+        view_->ShowTempoText(std::to_string(setTempo_));
+}
+
 void TempoControl::Enable(std::int64_t bpm)
 {
+    enabled_ = true;
     show(bpm);
     if (view_)
         view_->SetTempoControlsEnabled(true);
@@ -75,6 +116,9 @@ void TempoControl::Enable(std::int64_t bpm)
 
 void TempoControl::Disable()
 {
+    enabled_ = false;
+    setTempo_ = 0;
+    playingShown_ = 0;
     if (!view_)
         return;
     view_->ShowTempoText("---");
@@ -121,6 +165,7 @@ void TempoControl::Reset(const song::Song* song, const std::string& fileURI)
 
 void TempoControl::show(std::int64_t bpm)
 {
+    setTempo_ = bpm;
     if (view_)
         view_->ShowTempoText(std::to_string(bpm));
 }

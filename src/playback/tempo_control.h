@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/event_bus.h"
+#include "core/ui_thread.h"
 #include "playback/playback.h"
 #include "song/song.h"
 
@@ -43,8 +45,21 @@ class TempoControl
 {
 public:
     TempoControl(Playback& playback, SaveTempoForFile save);
+    TempoControl(const TempoControl&) = delete;
+    TempoControl& operator=(const TempoControl&) = delete;
+    // Removes the bus subscriptions made by FollowPlayback.
+    ~TempoControl();
 
     void SetView(TempoView* view);
+
+    // While a song plays, the entry shows the tempo being played, which follows the song's tempo
+    // changes; when it stops, the entry shows the set tempo again. The handlers run on the
+    // playback worker and hand the change to the UI thread through `runOnUi`.
+    void FollowPlayback(core::EventBus& bus, core::RunOnUiThread runOnUi);
+    // The UI-thread halves of those handlers: the tempo of the beat now playing (0 when none),
+    // and the end of a run.
+    void ShowPlayingTempo(std::int64_t bpm);
+    void PlaybackStopped();
 
     // Shows `bpm` and enables the controls.
     void Enable(std::int64_t bpm);
@@ -67,6 +82,14 @@ private:
     Playback& playback_;
     SaveTempoForFile save_;
     TempoView* view_ = nullptr;
+    core::EventBus* bus_ = nullptr;
+    std::int64_t beatSubscription_ = 0;
+    std::int64_t stopSubscription_ = 0;
+    // UI thread only: whether the controls are enabled, the tempo last set (shown when no song
+    // plays) and the playing tempo on show (0 when none).
+    bool enabled_ = false;
+    std::int64_t setTempo_ = 0;
+    std::int64_t playingShown_ = 0;
 };
 
 } // namespace corvanta::playback

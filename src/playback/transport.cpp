@@ -133,6 +133,7 @@ void Transport::start(const song::SongPtr& song, TransportState playingState)
     if (!song)
         return;
     const Position from = start_.valid() ? start_ : Position{0, 0};
+    const std::int64_t step = start_.valid() ? startStep_ : -1;
     // A run still going (a file was opened during playback) is stopped before the new look is
     // set, so its `playback.stop` cannot leave the toolbar in the stopped state while the new
     // run plays. StartFrom then finds nothing to stop.
@@ -140,7 +141,10 @@ void Transport::start(const song::SongPtr& song, TransportState playingState)
     exitStoppedState();
     ClearStartPosition();
     setState(playingState);
-    playback_.StartFrom(song, from.measure, from.beat);
+    if (step >= 0)
+        playback_.StartAt(song, step, from.measure, from.beat);
+    else
+        playback_.StartFrom(song, from.measure, from.beat);
 }
 
 void Transport::StopPressed()
@@ -175,6 +179,7 @@ void Transport::SpacePressed(const song::SongPtr& song)
 void Transport::SetStartPosition(std::int64_t measure, std::int64_t beat)
 {
     start_ = Position{measure, beat};
+    startStep_ = -1;
     if (view_)
         view_->MarkStartBeat(start_);
     bus_.Emit(kPlaybackSeekEvent, playbackSeekPayload(measure, beat));
@@ -183,6 +188,7 @@ void Transport::SetStartPosition(std::int64_t measure, std::int64_t beat)
 void Transport::ClearStartPosition()
 {
     start_ = Position{};
+    startStep_ = -1;
     playback_.ClearStoppedAt();
     if (view_)
         view_->MarkStartBeat(Position{});
@@ -208,6 +214,7 @@ void Transport::PlaybackStopped(bool completed)
     }
     // The playing highlight stays on the stopped beat, which becomes the start position.
     start_ = stoppedAt;
+    startStep_ = playback_.StoppedStep();
     view_->MarkStartBeat(start_);
     setState(TransportState::Stopped);
 }

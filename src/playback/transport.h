@@ -118,6 +118,9 @@ private:
     TransportView* view_ = nullptr;
     TransportState state_ = TransportState::NoSong;
     Position start_;
+    // The road-map step of start_ when it is where playback stopped, so that Continue resumes in
+    // the same pass of a repeat or after the same jump; -1 for a chosen beat.
+    std::int64_t startStep_ = -1;
     std::int64_t stopSubscription_ = 0;
     std::int64_t beatSubscription_ = 0;
 };

@@ -1,5 +1,8 @@
 #include "song/song.h"
 
+#include <array>
+#include <utility>
+
 namespace corvanta::song {
 
 std::string getNoteName(std::int64_t midi)
@@ -20,6 +23,58 @@ const std::vector<std::int64_t>& standardTuningMIDI()
 {
     static const std::vector<std::int64_t> kTuning = {64, 59, 55, 50, 45, 40};
     return kTuning;
+}
+
+namespace {
+
+struct DirectionNames
+{
+    std::string_view name;
+    std::string_view text;
+};
+
+// Indexed by DirectionKind.
+constexpr std::array<DirectionNames, kDirectionKinds> kDirectionNames = {{
+    {"Coda", "% Coda"},
+    {"DoubleCoda", "%% Double Coda"},
+    {"Segno", "%"},
+    {"SegnoSegno", "%%"},
+    {"Fine", "Fine"},
+    {"DaCapo", "D.C."},
+    {"DaCapoAlCoda", "D.C. al Coda"},
+    {"DaCapoAlDoubleCoda", "D.C. al Double Coda"},
+    {"DaCapoAlFine", "D.C. al Fine"},
+    {"DaSegno", "D.S."},
+    {"DaSegnoAlCoda", "D.S. al Coda"},
+    {"DaSegnoAlDoubleCoda", "D.S. al Double Coda"},
+    {"DaSegnoAlFine", "D.S. al Fine"},
+    {"DaSegnoSegno", "D.S.S."},
+    {"DaSegnoSegnoAlCoda", "D.S.S. al Coda"},
+    {"DaSegnoSegnoAlDoubleCoda", "D.S.S. al Double Coda"},
+    {"DaSegnoSegnoAlFine", "D.S.S. al Fine"},
+    {"DaCoda", "Dal Coda"},
+    {"DaDoubleCoda", "Dal Double Coda"},
+}};
+
+} // namespace
+
+std::string_view directionKindName(DirectionKind kind)
+{
+    return kDirectionNames[static_cast<std::size_t>(kind)].name;
+}
+
+std::string_view directionKindText(DirectionKind kind)
+{
+    return kDirectionNames[static_cast<std::size_t>(kind)].text;
+}
+
+std::optional<DirectionKind> directionKindFromName(std::string_view name)
+{
+    for (std::size_t i = 0; i < kDirectionNames.size(); ++i) {
+        if (kDirectionNames[i].name == name)
+            return static_cast<DirectionKind>(i);
+    }
+    return std::nullopt;
 }
 
 Track defaultTrack()

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace corvanta::song {
@@ -96,6 +97,48 @@ struct BeatData
     bool operator==(const BeatData&) const = default;
 };
 
+// A navigation sign or instruction written on a measure. The targets come first (where a jump
+// may land or the piece may end), then the jumps, each named as a musician reads it.
+enum class DirectionKind {
+    Coda,
+    DoubleCoda,
+    Segno,
+    SegnoSegno,
+    Fine,
+    DaCapo,
+    DaCapoAlCoda,
+    DaCapoAlDoubleCoda,
+    DaCapoAlFine,
+    DaSegno,
+    DaSegnoAlCoda,
+    DaSegnoAlDoubleCoda,
+    DaSegnoAlFine,
+    DaSegnoSegno,
+    DaSegnoSegnoAlCoda,
+    DaSegnoSegnoAlDoubleCoda,
+    DaSegnoSegnoAlFine,
+    // "To Coda" and "To Double Coda": where an al-Coda pass leaves for the coda.
+    DaCoda,
+    DaDoubleCoda,
+};
+
+inline constexpr std::size_t kDirectionKinds = 19;
+
+struct DirectionMark
+{
+    DirectionKind Kind = DirectionKind::Fine;
+    // The text shown for it, e.g. "D.S. al Coda".
+    std::string Text;
+
+    bool operator==(const DirectionMark&) const = default;
+};
+
+// The name of a kind as GPIF files spell it ("DaSegnoAlCoda"), and the kind of such a name.
+std::string_view directionKindName(DirectionKind kind);
+std::optional<DirectionKind> directionKindFromName(std::string_view name);
+// The text a score shows for the kind ("D.S. al Coda").
+std::string_view directionKindText(DirectionKind kind);
+
 struct MeasureData
 {
     std::int64_t Number = 0;
@@ -108,6 +151,8 @@ struct MeasureData
     // Bit set of alternative endings: bit 0 is ending 1.
     std::int64_t RepeatAlternative = 0;
     std::vector<BeatData> Beats;
+    // Every navigation direction of the measure, in the order the file gives them.
+    std::vector<DirectionMark> Directions;
 
     bool operator==(const MeasureData&) const = default;
 };
@@ -122,6 +167,17 @@ struct Track
     bool operator==(const Track&) const = default;
 };
 
+// A tempo marking inside the score: from this point on, `Tempo` quarter notes per minute.
+struct TempoChange
+{
+    // 0-based measure index and tick position within that measure.
+    std::int64_t Measure = 0;
+    std::int64_t Tick = 0;
+    double Tempo = 0;
+
+    bool operator==(const TempoChange&) const = default;
+};
+
 struct Song
 {
     std::string Title;
@@ -133,6 +189,9 @@ struct Song
     std::string TimeSignature;
     std::string KeySignature;
     std::vector<Track> Tracks;
+    // The tempo changes of the score in measure and tick order. `Tempo` is the opening tempo; an
+    // entry at measure 0, tick 0 overrides it from the first beat on.
+    std::vector<TempoChange> TempoChanges;
 
     bool operator==(const Song&) const = default;
 };

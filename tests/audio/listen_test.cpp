@@ -20,9 +20,12 @@
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 using namespace corvanta;
 using Clock = std::chrono::steady_clock;
@@ -32,6 +35,13 @@ namespace {
 constexpr std::size_t kNotes = 8;
 constexpr std::int64_t kTempo = 120;
 constexpr double kBeatSeconds = 0.5; // an eighth note and an eighth rest
+
+// A score and the times, in seconds from its first note, at which its notes must be heard.
+struct Score
+{
+    song::SongPtr song;
+    std::vector<double> times;
+};
 
 // Two bars of eighth notes, each followed by an eighth rest, so that every note has faded
 // before the next one strikes and its onset stands out.
@@ -62,6 +72,67 @@ song::SongPtr scale()
     s->Tempo = kTempo;
     s->Tracks.push_back(t);
     return s;
+}
+
+Score scaleScore()
+{
+    Score score{scale(), {}};
+    for (std::size_t k = 0; k < kNotes; ++k)
+        score.times.push_back(static_cast<double>(k) * kBeatSeconds);
+    return score;
+}
+
+// A 2/4 measure where track `voice` strikes one eighth note on half `half` (0 or 1) and rests
+// otherwise.
+song::MeasureData halfMeasure(int half, std::int64_t fret)
+{
+    song::MeasureData m;
+    m.Numerator = 2;
+    m.Denominator = 4;
+    auto beat = [](std::int64_t duration, std::optional<std::int64_t> f) {
+        song::BeatData b;
+        b.Duration = duration;
+        if (f) {
+            song::NoteData n;
+            n.String = 2;
+            n.Fret = *f;
+            b.Notes.push_back(n);
+        }
+        return b;
+    };
+    if (half == 1)
+        m.Beats.push_back(beat(960, std::nullopt));
+    m.Beats.push_back(beat(480, fret));
+    m.Beats.push_back(beat(480, std::nullopt));
+    if (half == 0)
+        m.Beats.push_back(beat(960, std::nullopt));
+    return m;
+}
+
+// What a new user tries first: two tracks in different rhythms (the second strikes between the
+// first's notes), a repeat with two endings, and a tempo change to half speed on the second
+// ending. Measures 1 2 1 3, each 1 s at 120, the last 2 s at 60.
+Score roadScore()
+{
+    song::Track lead = song::defaultTrack();
+    song::Track second = song::defaultTrack();
+    for (int m = 0; m < 3; ++m) {
+        lead.Measures.push_back(halfMeasure(0, 1 + 4 * m));
+        second.Measures.push_back(halfMeasure(1, 3 + 4 * m));
+    }
+    for (song::Track* t : {&lead, &second}) {
+        for (std::size_t m = 0; m < 3; ++m)
+            t->Measures[m].Number = static_cast<std::int64_t>(m) + 1;
+        t->Measures[0].RepeatOpen = true;
+        t->Measures[1].RepeatClose = 2;
+        t->Measures[1].RepeatAlternative = 1;
+        t->Measures[2].RepeatAlternative = 2;
+    }
+    auto s = std::make_shared<song::Song>();
+    s->Tempo = kTempo;
+    s->Tracks = {lead, second};
+    s->TempoChanges = {{2, 0, 60.0}};
+    return {s, {0.0, 0.5, 1.0, 1.5, 2.0, 2.5, 3.0, 4.0}};
 }
 
 core::SongInfo infoOf(const song::Song& s)
@@ -164,13 +235,13 @@ struct Take
     }
 };
 
-Take playOnce(const std::string& file)
+Take playOnce(const std::string& file, const Score& score)
 {
     Take take;
     std::remove(file.c_str());
     core::EventBus bus;
     audio::audioPlayer engine(std::make_unique<audio::SdlOutput>(64));
-    const song::SongPtr song = scale();
+    const song::SongPtr song = score.song;
     const core::SongInfo info = infoOf(*song);
     auto installed = audio::InitDefaultPlayback(
         bus, engine,
@@ -243,7 +314,7 @@ Take playOnce(const std::string& file)
     std::vector<double> offsets;
     for (std::size_t k = 0; k < kNotes; ++k)
         offsets.push_back(trace.wallAt(static_cast<double>(take.onsetFrames[k])) - noteTimes[0] -
-                          static_cast<double>(k) * kBeatSeconds);
+                          score.times[k]);
     std::vector<double> sorted = offsets;
     std::sort(sorted.begin(), sorted.end());
     take.latency = (sorted[kNotes / 2 - 1] + sorted[kNotes / 2]) / 2;
@@ -266,11 +337,16 @@ Take playOnce(const std::string& file)
 // typical (median) error is within 5 ms and no note is off by 100 ms; and the score is played
 // up to three times before the test gives up. A real fault (a lost or doubled note, clipping,
 // notes out of step) fails every take.
-TEST(Listen, ScorePlaysInTimeWithoutClipping)
+namespace {
+
+// Plays `score` up to three times until a take is good, and checks the last take.
+void listen(const Score& score)
 {
     if (kSanitized)
         GTEST_SKIP() << "timing is not meaningful in a sanitizer build";
-    const std::string file = ::testing::TempDir() + "corvanta_listen.raw";
+    // One file per process: CTest runs the listening tests side by side.
+    const std::string file =
+        ::testing::TempDir() + "corvanta_listen_" + std::to_string(::getpid()) + ".raw";
     ::setenv("SDL_AUDIODRIVER", "disk", 1);
     ::setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
     // A 64-frame device buffer written every millisecond: the disk driver's pace is the device
@@ -279,7 +355,7 @@ TEST(Listen, ScorePlaysInTimeWithoutClipping)
 
     Take take;
     for (int attempt = 1; attempt <= 3; ++attempt) {
-        take = playOnce(file);
+        take = playOnce(file, score);
         if (take.failure.starts_with("no disk audio device"))
             GTEST_SKIP() << take.failure;
         std::printf("take %d: %zu onsets; output latency %.2f ms; median onset error %.2f ms, "
@@ -298,4 +374,18 @@ TEST(Listen, ScorePlaysInTimeWithoutClipping)
     for (std::size_t k = 0; k < kNotes; ++k)
         EXPECT_LT(std::abs(take.errors[k]), 0.100) << "note " << k << "; " << take.timeline;
     EXPECT_LT(take.median, 0.005) << take.timeline;
+}
+
+} // namespace
+
+TEST(Listen, ScorePlaysInTimeWithoutClipping)
+{
+    listen(scaleScore());
+}
+
+// Two tracks in different rhythms, a repeat with endings and a tempo change, heard at the times
+// a musician would play them.
+TEST(Listen, TracksRepeatsAndTempoChangesAreHeardAtTheirTimes)
+{
+    listen(roadScore());
 }

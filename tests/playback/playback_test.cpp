@@ -3,6 +3,7 @@
 #include "playback/event_log.h"
 #include "playback/fake_clock.h"
 #include "playback/payloads.h"
+#include "playback/playback_rig.h"
 #include "playback/song_builder.h"
 
 #include <gtest/gtest.h>
@@ -18,54 +19,6 @@ using namespace corvanta::playback;
 using namespace corvanta::playback::testing;
 using std::chrono::milliseconds;
 using std::chrono::nanoseconds;
-
-namespace {
-
-constexpr nanoseconds kOrigin = std::chrono::seconds(1000);
-
-// A sequencer on virtual time with every event recorded.
-struct Rig
-{
-    core::EventBus bus;
-    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>(kOrigin);
-    EventLog log{bus, *clock};
-    Playback playback{bus, clock};
-
-    // Plays `song` from the position to its end (or until the test stops it).
-    void playAll(const song::SongPtr& song, std::int64_t m = 0, std::int64_t b = 0)
-    {
-        playback.StartFrom(song, m, b);
-        playback.WaitForWorkers();
-    }
-
-    // The run as text: "b<measure>.<beat>" per beat, "p<measure>.<pulse>" per metronome
-    // pulse and "stop<completed>", each "@" its time in ticks since the run began.
-    std::string trace(std::int64_t bpm = 120) const
-    {
-        const std::int64_t tick = tickNanoseconds(bpm);
-        std::ostringstream out;
-        for (const EventLog::Entry& e : log.entries()) {
-            std::string what;
-            if (e.name == kBeatInMeasureEvent)
-                what = "b" + std::to_string(intField(e.data, "measure")) + "." +
-                       std::to_string(intField(e.data, "beat_in_measure"));
-            else if (e.name == kMetronomePulseEvent)
-                what = "p" + std::to_string(intField(e.data, "measure")) + "." +
-                       std::to_string(intField(e.data, "musical_beat"));
-            else if (e.name == kPlaybackStopEvent)
-                what = std::string("stop") + (e.data->at("completed").asBool() ? "1" : "0");
-            else
-                continue;
-            const std::int64_t ns = (e.at - kOrigin).count();
-            out << (out.tellp() > 0 ? " " : "") << what << "@" << ns / tick;
-            if (ns % tick != 0)
-                out << "+" << ns % tick << "ns";
-        }
-        return out.str();
-    }
-};
-
-} // namespace
 
 TEST(Playback, TickLengthIsTheTruncatedNanosecondsPerTick)
 {
@@ -172,9 +125,12 @@ TEST(Playback, StartMeasureWithoutBeatsBeginsAtTheNextMeasure)
     EXPECT_EQ(rig.trace(), "b3.1@0 p3.1@0 b3.2@960 p3.2@960 b3.3@1920 p3.3@1920 stop1@2880");
 }
 
-TEST(Playback, EventsOfOneBeatComeInOrderWithNotesOfEveryTrackMatchedByIndex)
+// The fault this guards against: other tracks matched to the first by beat index, so that
+// their notes sounded on the first track's beats and beats past its count were never heard.
+TEST(Playback, EventsOfOneBeatComeInOrderWithNotesOfEveryTrackAtTheirOwnTime)
 {
-    // Track 1 has an extra beat (never played), track 2 lacks the second measure.
+    // Track 1 has more beats than track 0 (its third sounds with track 0's second beat, both at
+    // tick 1920); track 2 lacks the second measure.
     const auto song = makeSong({
         track({measure(4, 4, {beat(1920, {3, 5}), beat(1920, {7})}), quarters(4, 4, 1)}),
         track({measure(4, 4, {beat(960, {1}), beat(960, {}), beat(960, {9})}), quarters(4, 4, 1)}),
@@ -207,6 +163,7 @@ TEST(Playback, EventsOfOneBeatComeInOrderWithNotesOfEveryTrackMatchedByIndex)
         "beat",
         "beat.in_measure",
         "note t0 m1 b2 s1 f7 d1920",
+        "note t1 m1 b3 s1 f9 d960",
         "beat.metronome_pulse",
         "beat.metronome_pulse",
         "beat",

@@ -1,9 +1,12 @@
 #include "playback/tempo_control.h"
 
+#include "playback/fake_clock.h"
 #include "playback/song_builder.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -159,4 +162,40 @@ TEST(TempoControl, EnableShowsTheTempoAndDisableShowsDashes)
     rig.tempo.Disable();
     EXPECT_EQ(rig.view.text, "---");
     EXPECT_EQ(rig.view.enabled, false);
+}
+
+// While a song plays the entry follows the tempo being played; a tempo typed meanwhile stays on
+// show until the song's tempo changes again, and a stop brings back the tempo that was set.
+TEST(TempoControl, EntryShowsThePlayingTempoWhilePlaying)
+{
+    core::EventBus bus;
+    auto clock = std::make_shared<FakeClock>();
+    Playback playback(bus, clock);
+    TempoControl tempo(playback, nullptr);
+    std::vector<std::string> shown;
+    struct Recorder final : TempoView
+    {
+        std::vector<std::string>* out;
+        void ShowTempoText(const std::string& t) override { out->push_back(t); }
+        void SetTempoControlsEnabled(bool) override {}
+    } recorder;
+    recorder.out = &shown;
+    tempo.SetView(&recorder);
+    // Work handed to the UI thread runs at once: the test thread stands in for it.
+    tempo.FollowPlayback(bus, [](std::function<void()> f) { f(); });
+
+    auto song = std::make_shared<song::Song>(*oneTrackSong({quarters(4, 4, 4), quarters(4, 4, 2)}));
+    song->TempoChanges = {{0, 1920, 60.0}, {1, 0, 90.0}};
+    tempo.Enable(100);
+    playback.SetCustomBPM(200); // the opening tempo is 120: every tempo scales by 5/3
+    playback.StartFrom(song, 0, 0);
+    playback.WaitForWorkers();
+    EXPECT_EQ(shown, (std::vector<std::string>{"100", "200", "100", "150", "100"}));
+
+    // Disabled controls (no song) show nothing of a run.
+    shown.clear();
+    tempo.Disable();
+    tempo.ShowPlayingTempo(120);
+    tempo.PlaybackStopped();
+    EXPECT_EQ(shown, std::vector<std::string>{"---"});
 }

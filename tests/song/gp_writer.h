@@ -25,6 +25,8 @@ struct SongBlock
     std::vector<std::string> notice_;
     std::int32_t measures_ = 1;
     std::int32_t tracks_ = 1;
+    // GP5: the 1-based measure of each of the 19 direction kinds, 0 (none) when not given.
+    std::vector<std::int16_t> directions_;
 
     SongBlock& title(std::string t)
     {
@@ -54,6 +56,11 @@ struct SongBlock
     SongBlock& tracks(std::int32_t t)
     {
         tracks_ = t;
+        return *this;
+    }
+    SongBlock& directions(std::vector<std::int16_t> d)
+    {
+        directions_ = std::move(d);
         return *this;
     }
 };
@@ -164,8 +171,13 @@ public:
                 u8(0);
         }
         zeros(768);
-        if (isGP5())
-            zeros(42);
+        if (isGP5()) {
+            std::vector<std::int16_t> directions = s.directions_;
+            directions.resize(19, -1);
+            for (auto d : directions)
+                u8(d & 0xFF).u8((d >> 8) & 0xFF);
+            zeros(4); // master reverb
+        }
         return i32(s.measures_).i32(s.tracks_);
     }
 
@@ -233,6 +245,33 @@ public:
     GpWriter& noteBeat(int string, int fret, int duration = 0)
     {
         u8(0).u8(duration).u8(1 << (7 - string));
+        note(0x20, 1, fret);
+        return beatEnd();
+    }
+    // A beat of one note with a mix table that sets the tempo and nothing else.
+    GpWriter& tempoBeat(int string, int fret, std::int32_t tempo)
+    {
+        u8(0x10).u8(0).u8(0xFF); // flags, quarter note, instrument unchanged
+        if (isGP5())
+            zeros(16);
+        for (int i = 0; i < 6; ++i)
+            u8(0xFF);
+        if (isGP5())
+            str("");
+        i32(tempo);
+        if (tempo >= 0) {
+            u8(0); // transition
+            if (isGP5() && layout510_)
+                u8(0); // hide tempo
+        }
+        if (!isGP3())
+            u8(0); // apply-to-all flags
+        if (isGP5()) {
+            u8(0xFE); // wah: none
+            if (layout510_)
+                str("").str("");
+        }
+        u8(1 << (7 - string));
         note(0x20, 1, fret);
         return beatEnd();
     }

@@ -453,5 +453,56 @@ TEST(GpifStructure, ChordNameFromDegrees)
     }
 }
 
+// Every tempo automation joins the tempo map at its bar and its place in the bar (a fraction of
+// the bar's length), in quarter notes per minute whatever note value it counts.
+TEST(GpifStructure, TempoAutomationsBecomeTempoChangesAtTheirPlace)
+{
+    GpifBuilder h;
+    h.track("Guitar", "40 45 50 55 59 64");
+    h.masterBar("0", "3/4");
+    h.masterBar("1", "6/8");
+    h.bar("0", "0 -1 -1 -1");
+    h.bar("1", "0 -1 -1 -1");
+    h.voice("0", "0");
+    h.rhythm("0", "Quarter");
+    h.automation("Tempo", "90 2", "0").add(el("Position", "0"));
+    h.automation("Tempo", "80 3", "0").add(el("Position", "0.5"));     // dotted quarters
+    h.automation("Tempo", "132.5 2", "1").add(el("Position", "0.25")); // decimal kept
+    h.automation("Tempo", "100 1", "1");                               // eighths, no position
+    h.automation("Tempo", "fast", "1");
+    h.automation("Tempo", "70 2", "7"); // no such bar
+    h.automation("Tempo", "-5 2", "1");
+    const Song song = read(h);
+    EXPECT_EQ(song.Tempo, 90);
+    EXPECT_EQ(
+        song.TempoChanges,
+        (std::vector<TempoChange>{{0, 0, 90.0}, {0, 1440, 120.0}, {1, 0, 50.0}, {1, 720, 132.5}}));
+}
+
+// A real file puts several signs on one measure: every one is kept with its kind, while the
+// shown text stays the last one's.
+TEST(GpifStructure, EveryDirectionOfAMasterBarIsKept)
+{
+    GpifBuilder h;
+    h.track("Guitar", "40 45 50 55 59 64");
+    Xml& mb = h.masterBar("0");
+    Xml d("Directions");
+    for (const char* target : {"Coda", "DoubleCoda", "Segno", "SegnoSegno", "Fine"})
+        d.add(el("Target", target));
+    d.add(el("Jump", "ToTheEnd"));
+    mb.add(std::move(d));
+    h.bar("0", "0 -1 -1 -1");
+    h.voice("0", "0");
+    h.rhythm("0", "Quarter");
+    const MeasureData m = firstMeasure(read(h));
+    EXPECT_EQ(m.Direction, "ToTheEnd");
+    EXPECT_EQ(m.Directions,
+              (std::vector<DirectionMark>{{DirectionKind::Coda, "% Coda"},
+                                          {DirectionKind::DoubleCoda, "%% Double Coda"},
+                                          {DirectionKind::Segno, "%"},
+                                          {DirectionKind::SegnoSegno, "%%"},
+                                          {DirectionKind::Fine, "Fine"}}));
+}
+
 } // namespace
 } // namespace corvanta::song

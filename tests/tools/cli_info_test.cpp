@@ -98,8 +98,49 @@ TEST_F(CliInfo, PrintsAReadableSummary)
                          "Key signature: D major\n"
                          "Tracks: 2\n"
                          "  1. Lead [E4 B3 G3 D3 A2 E2] 1 measures, 2 beats, 1 notes\n"
-                         "  2. Bass [G2 D2 A1 E1] 1 measures, 1 beats, 1 notes\n");
+                         "  2. Bass [G2 D2 A1 E1] 1 measures, 1 beats, 1 notes\n"
+                         "Tempo map: 100 at 1:0\n"
+                         "Play order: 1\n");
     EXPECT_EQ(r.err, "");
+}
+
+// What the player will do with a score's marks: the tempo map, the measures in played order, and
+// a note for each mark it cannot follow.
+TEST_F(CliInfo, ShowsTheTempoMapAndThePlayOrder)
+{
+    GpWriter w(GpVersion::GP5);
+    // The direction table: Segno (index 2) on measure 1, Fine (4) on measure 3, D.S. al Fine (12)
+    // on measure 5. After the jump the repeat is played once, with its second ending.
+    std::vector<std::int16_t> directions(19, -1);
+    directions[2] = 1;
+    directions[4] = 3;
+    directions[12] = 5;
+    w.songBlock(SongBlock().title("Marks").tempo(90).measures(5).directions(directions));
+    w.u8(0x04).headerEnd();        // |: measure 1
+    w.u8(0x18).u8(2).headerEnd(1); // measure 2 :| played twice, first ending
+    w.u8(0x10).headerEnd(2);       // measure 3, second ending
+    w.plainHeader().plainHeader();
+    w.guitarTrack();
+    w.measureStart().voice(2).noteBeat(1, 1).tempoBeat(1, 1, 45).secondVoice();
+    for (int i = 2; i <= 5; ++i)
+        w.measureStart().voice(1).noteBeat(1, i).secondVoice();
+    const auto path = file("marks.gp5", w.bytes());
+
+    const CliRun text = run(path);
+    ASSERT_EQ(text.status, 0) << text.err;
+    const auto tail = text.out.substr(text.out.find("Tempo map:"));
+    EXPECT_EQ(tail, "Tempo map: 90 at 1:0, 45 at 1:960\n"
+                    "Play order: 1-2 1 3-5 1 3\n");
+
+    const CliRun json = run(path + " --json");
+    ASSERT_EQ(json.status, 0) << json.err;
+    const auto doc = nlohmann::ordered_json::parse(json.out);
+    EXPECT_EQ(doc["road_map"].dump(),
+              R"({"measures":[1,2,1,3,4,5,1,3],"passes":[1,1,2,2,1,1,2,2],"notes":[]})");
+    EXPECT_EQ(doc["tempo_map"].dump(),
+              R"([{"measure":1,"tick":0,"tempo":90},{"measure":1,"tick":960,"tempo":45}])");
+    EXPECT_EQ(doc["Tracks"][0]["Measures"][4]["Directions"].dump(),
+              R"([{"Kind":"DaSegnoAlFine","Text":"D.S. al Fine"}])");
 }
 
 TEST_F(CliInfo, JsonIsOneDocumentPerFileAndLine)
@@ -114,8 +155,17 @@ TEST_F(CliInfo, JsonIsOneDocumentPerFileAndLine)
     for (std::string line; std::getline(lines, line);)
         docs.push_back(line);
     ASSERT_EQ(docs.size(), 2u);
-    EXPECT_EQ(docs[0], songToJson(*song::parseGPFile(first)).dump());
-    EXPECT_EQ(docs[1], songToJson(*song::parseGPFile(second)).dump());
+    // The song model first, then what the player makes of it.
+    auto model = songToJson(*song::parseGPFile(first));
+    model["road_map"] = {{"measures", {1}}, {"passes", {1}}, {"notes", nlohmann::json::array()}};
+    model["tempo_map"] = {{{"measure", 1}, {"tick", 0}, {"tempo", 100}}};
+    EXPECT_EQ(docs[0], model.dump());
+    auto empty = songToJson(*song::parseGPFile(second));
+    empty["road_map"] = {{"measures", nlohmann::json::array()},
+                         {"passes", nlohmann::json::array()},
+                         {"notes", nlohmann::json::array()}};
+    empty["tempo_map"] = {{{"measure", 1}, {"tick", 0}, {"tempo", 120}}};
+    EXPECT_EQ(docs[1], empty.dump());
     EXPECT_EQ(nlohmann::json::parse(docs[0])["Tracks"][1]["TuningMIDI"],
               nlohmann::json::parse("[43, 38, 33, 28]"));
 }

@@ -36,24 +36,35 @@ song::Song richSong()
     b.FadeIn = true;
     b.Slap = 2;
     b.PickStroke = 1;
-    song::MeasureData m{1, 3, 8, "Am", "Intro", true, 2, 5, {b}};
+    song::MeasureData m{
+        1,
+        3,
+        8,
+        "Am",
+        "Intro",
+        true,
+        2,
+        5,
+        {b},
+        {{song::DirectionKind::Segno, "%"}, {song::DirectionKind::DaSegnoAlCoda, "D.S. al Coda"}}};
     song::Track t{"Lead", {"E4"}, {64}, {m}};
-    return song::Song{"T", "S", "A", "B", 99, "Fast", "3/8", "A minor", {t}};
+    return song::Song{"T", "S", "A", "B", 99, "Fast", "3/8", "A minor", {t}, {{0, 480, 72.5}}};
 }
 
 TEST(SongJson, EveryFieldUnderItsModelNameInModelOrder)
 {
     const auto j = songToJson(richSong());
-    EXPECT_EQ(keysOf(j),
-              (std::vector<std::string>{"Title", "Subtitle", "Artist", "Album", "Tempo",
-                                        "TempoText", "TimeSignature", "KeySignature", "Tracks"}));
+    EXPECT_EQ(keysOf(j), (std::vector<std::string>{"Title", "Subtitle", "Artist", "Album", "Tempo",
+                                                   "TempoText", "TimeSignature", "KeySignature",
+                                                   "Tracks", "TempoChanges"}));
     const auto& track = j["Tracks"][0];
     EXPECT_EQ(keysOf(track),
               (std::vector<std::string>{"Name", "Tuning", "TuningMIDI", "Measures"}));
     const auto& measure = track["Measures"][0];
-    EXPECT_EQ(keysOf(measure), (std::vector<std::string>{
-                                   "Number", "Numerator", "Denominator", "Chord", "Direction",
-                                   "RepeatOpen", "RepeatClose", "RepeatAlternative", "Beats"}));
+    EXPECT_EQ(keysOf(measure),
+              (std::vector<std::string>{"Number", "Numerator", "Denominator", "Chord", "Direction",
+                                        "RepeatOpen", "RepeatClose", "RepeatAlternative", "Beats",
+                                        "Directions"}));
     const auto& beat = measure["Beats"][0];
     EXPECT_EQ(keysOf(beat),
               (std::vector<std::string>{"Notes", "Duration", "TremoloBar", "StrokeDown", "StrokeUp",
@@ -89,6 +100,9 @@ TEST(SongJson, EveryFieldUnderItsModelNameInModelOrder)
     EXPECT_EQ(beat["TremoloBar"].dump(), R"({"Type":6,"Value":-100,"Points":[]})");
     EXPECT_EQ(measure["RepeatAlternative"], 5);
     EXPECT_EQ(j["TempoText"], "Fast");
+    EXPECT_EQ(measure["Directions"].dump(),
+              R"([{"Kind":"Segno","Text":"%"},{"Kind":"DaSegnoAlCoda","Text":"D.S. al Coda"}])");
+    EXPECT_EQ(j["TempoChanges"].dump(), R"([{"Measure":0,"Tick":480,"Tempo":72.5}])");
 
     // Absent records are null, not missing.
     const auto& plain = beat["Notes"][1];

@@ -2,9 +2,12 @@
 
 #include "cli/command.h"
 #include "cli/song_json.h"
+#include "playback/road_map.h"
+#include "playback/tempo_map.h"
 #include "song/gp_file.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -49,6 +52,56 @@ std::string joined(const std::vector<std::string>& parts)
     return out;
 }
 
+// A tempo as a score writes it: whole numbers plain, others with up to two decimals.
+std::string tempoText(double bpm)
+{
+    if (bpm == static_cast<double>(static_cast<std::int64_t>(bpm)))
+        return std::to_string(static_cast<std::int64_t>(bpm));
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.2f", bpm);
+    std::string t = buf;
+    while (t.back() == '0')
+        t.pop_back();
+    return t;
+}
+
+// "120 at 1:0, 60 at 2:480": each tempo with its measure (from 1) and tick in that measure.
+std::string tempoMapText(const playback::TempoMap& map)
+{
+    std::string out;
+    for (const auto& p : map.points()) {
+        if (!out.empty())
+            out += ", ";
+        out += tempoText(p.bpm) + " at " + std::to_string(p.measure + 1) + ":" +
+               std::to_string(p.tick);
+    }
+    return out;
+}
+
+nlohmann::ordered_json roadMapJson(const playback::RoadMap& road)
+{
+    nlohmann::ordered_json measures = nlohmann::ordered_json::array();
+    nlohmann::ordered_json passes = nlohmann::ordered_json::array();
+    for (const auto& step : road.steps) {
+        measures.push_back(step.measure + 1);
+        passes.push_back(step.pass);
+    }
+    return {
+        {"measures", std::move(measures)}, {"passes", std::move(passes)}, {"notes", road.notes}};
+}
+
+nlohmann::ordered_json tempoMapJson(const playback::TempoMap& map)
+{
+    nlohmann::ordered_json points = nlohmann::ordered_json::array();
+    for (const auto& p : map.points())
+        points.push_back({{"measure", p.measure + 1},
+                          {"tick", p.tick},
+                          {"tempo", p.bpm == std::floor(p.bpm)
+                                        ? nlohmann::ordered_json(static_cast<std::int64_t>(p.bpm))
+                                        : nlohmann::ordered_json(p.bpm)}});
+    return points;
+}
+
 void printSummary(const std::string& path, const song::Song& s, std::ostream& out)
 {
     out << "File: " << path << "\n"
@@ -71,6 +124,11 @@ void printSummary(const std::string& path, const song::Song& s, std::ostream& ou
         out << "  " << i + 1 << ". " << t.Name << " [" << joined(t.Tuning) << "] "
             << t.Measures.size() << " measures, " << beats << " beats, " << notes << " notes\n";
     }
+    const playback::RoadMap road = playback::buildRoadMap(s);
+    out << "Tempo map: " << tempoMapText(playback::TempoMap(s, 0)) << "\n"
+        << "Play order: " << playback::describeSteps(road) << "\n";
+    for (const auto& note : road.notes)
+        out << "  note: " << note << "\n";
 }
 
 int runInfo(const std::vector<std::string>& args)
@@ -105,7 +163,10 @@ int runInfo(const std::vector<std::string>& args)
             continue;
         }
         if (json) {
-            std::cout << songToJson(*song).dump() << "\n";
+            auto j = songToJson(*song);
+            j["road_map"] = roadMapJson(playback::buildRoadMap(*song));
+            j["tempo_map"] = tempoMapJson(playback::TempoMap(*song, 0));
+            std::cout << j.dump() << "\n";
         } else {
             if (i > 0)
                 std::cout << "\n";
@@ -117,7 +178,10 @@ int runInfo(const std::vector<std::string>& args)
 }
 
 [[maybe_unused]] const bool registered = registerCommand(
-    {"info", "info FILE... [--json]   summary of each score, or its song model as JSON", runInfo});
+    {"info",
+     "info FILE... [--json]   summary of each score with its tempo map and play order, or its "
+     "song model as JSON",
+     runInfo});
 
 } // namespace
 

@@ -80,6 +80,10 @@ ordered_json measureToJson(const song::MeasureData& m)
     j["RepeatClose"] = m.RepeatClose;
     j["RepeatAlternative"] = m.RepeatAlternative;
     j["Beats"] = std::move(beats);
+    ordered_json directions = ordered_json::array();
+    for (const auto& d : m.Directions)
+        directions.push_back({{"Kind", song::directionKindName(d.Kind)}, {"Text", d.Text}});
+    j["Directions"] = std::move(directions);
     return j;
 }
 
@@ -113,6 +117,10 @@ nlohmann::ordered_json songToJson(const song::Song& song)
     j["TimeSignature"] = song.TimeSignature;
     j["KeySignature"] = song.KeySignature;
     j["Tracks"] = std::move(tracks);
+    ordered_json changes = ordered_json::array();
+    for (const auto& c : song.TempoChanges)
+        changes.push_back({{"Measure", c.Measure}, {"Tick", c.Tick}, {"Tempo", c.Tempo}});
+    j["TempoChanges"] = std::move(changes);
     return j;
 }
 

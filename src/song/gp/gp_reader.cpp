@@ -25,7 +25,7 @@ constexpr std::uint32_t kMaxStringSize = 65536;
 
 // Sizes of records the model does not keep.
 constexpr std::size_t kMidiChannelsSize = 64 * 12;
-constexpr std::size_t kGp5DirectionsAndReverbSize = 19 * 2 + 4;
+constexpr std::size_t kMasterReverbSize = 4;
 constexpr std::size_t kMasterRseSize = 19;
 constexpr std::size_t kPageSetupSize = 30;
 constexpr int kPageSetupStrings = 10;
@@ -192,8 +192,10 @@ Song GpReader::parseGPSong()
     parseSongInfo(song);
     song.Tempo = parseTempoAndKey();
     in_.skip(kMidiChannelsSize);
-    if (isGP5())
-        in_.skip(kGp5DirectionsAndReverbSize);
+    if (isGP5()) {
+        parseDirectionTable();
+        in_.skip(kMasterReverbSize);
+    }
 
     const std::int64_t measureCount = in_.integer();
     const std::int64_t trackCount = in_.integer();
@@ -201,9 +203,20 @@ Song GpReader::parseGPSong()
         trackCount > kMaxTracks)
         return song;
 
-    const auto headers = parseMeasureHeaders(measureCount);
+    auto headers = parseMeasureHeaders(measureCount);
+    applyDirectionTable(headers);
     song.Tracks = parseTracks(trackCount);
     parseMeasures(headers, song.Tracks);
+    // Mix tables of several tracks may set the same change; the first in reading order stays.
+    std::stable_sort(tempoChanges_.begin(), tempoChanges_.end(),
+                     [](const TempoChange& a, const TempoChange& b) {
+                         return a.Measure != b.Measure ? a.Measure < b.Measure : a.Tick < b.Tick;
+                     });
+    for (const TempoChange& c : tempoChanges_) {
+        if (song.TempoChanges.empty() || song.TempoChanges.back().Measure != c.Measure ||
+            song.TempoChanges.back().Tick != c.Tick)
+            song.TempoChanges.push_back(c);
+    }
 
     song.TimeSignature = std::to_string(headers.front().numerator) + "/" +
                          std::to_string(headers.front().denominator);
@@ -281,6 +294,28 @@ std::int64_t GpReader::parseTempoAndKey()
     if (tempo < kMinTempo || tempo > kMaxTempo)
         tempo = kDefaultTempo;
     return tempo;
+}
+
+// The table lists, in DirectionKind order, the 1-based measure of each sign or -1.
+void GpReader::parseDirectionTable()
+{
+    for (auto& measure : directionMeasures_) {
+        const std::uint8_t lo = in_.byte();
+        const std::uint8_t hi = in_.byte();
+        measure = static_cast<std::int16_t>(static_cast<std::uint16_t>(lo | hi << 8));
+    }
+}
+
+void GpReader::applyDirectionTable(std::vector<MeasureHeader>& headers) const
+{
+    for (std::size_t k = 0; k < directionMeasures_.size(); ++k) {
+        const std::int64_t number = directionMeasures_[k];
+        if (number < 1 || number > static_cast<std::int64_t>(headers.size()))
+            continue;
+        const auto kind = static_cast<DirectionKind>(k);
+        headers[static_cast<std::size_t>(number - 1)].directions.push_back(
+            {kind, std::string(directionKindText(kind))});
+    }
 }
 
 // --- Measure headers -------------------------------------------------------------------------
@@ -413,6 +448,8 @@ void GpReader::parseMeasures(const std::vector<MeasureHeader>& headers, std::vec
             m.RepeatOpen = h.repeatOpen;
             m.RepeatClose = h.repeatClose;
             m.RepeatAlternative = h.repeatAlternative;
+            m.Directions = h.directions;
+            measureIndex_ = static_cast<std::int64_t>(i);
             if (isGP5())
                 in_.skip(1); // padding
             parseVoice(m.Beats, frets[j]);
@@ -428,8 +465,12 @@ void GpReader::parseVoice(std::vector<BeatData>& beats, StringFrets& frets)
     if (count < 1 || count > kMaxBeatsPerVoice)
         return;
     beats.reserve(static_cast<std::size_t>(count));
-    for (std::int64_t i = 0; i < count; ++i)
-        parseBeat(beats.emplace_back(), frets);
+    beatTick_ = 0;
+    for (std::int64_t i = 0; i < count; ++i) {
+        BeatData& beat = beats.emplace_back();
+        parseBeat(beat, frets);
+        beatTick_ += effectiveDuration(beat.Duration);
+    }
 }
 
 // Reads a voice to stay in step without keeping anything of it.
@@ -439,9 +480,11 @@ void GpReader::skipVoice()
     if (count < 1 || count > kMaxBeatsPerVoice)
         return;
     StringFrets frets{};
+    beatTick_ = 0;
     for (std::int64_t i = 0; i < count; ++i) {
         BeatData beat;
         parseBeat(beat, frets, false);
+        beatTick_ += effectiveDuration(beat.Duration);
     }
 }
 
@@ -457,7 +500,7 @@ void GpReader::parseBeat(BeatData& beat, StringFrets& frets, bool keepNotes)
     if (flags & kBeatEffects)
         parseBeatEffects(beat);
     if (flags & kBeatMixTable)
-        skipMixTable();
+        parseMixTable();
 
     const std::uint8_t stringBits = in_.byte() & 0x7F;
     // A rest keeps no notes, but any note records it has are read to stay in step.
@@ -559,7 +602,7 @@ void GpReader::parseBeatEffects(BeatData& beat)
     }
 }
 
-void GpReader::skipMixTable()
+void GpReader::parseMixTable()
 {
     in_.skip(1); // instrument
     if (isGP5())
@@ -570,6 +613,9 @@ void GpReader::skipMixTable()
     if (isGP5())
         skipIntByteSizeString(); // tempo name
     const std::int32_t tempo = in_.integer();
+    // -1 leaves the tempo unchanged; values outside the song tempo's range are not trusted.
+    if (tempo >= kMinTempo && tempo <= kMaxTempo)
+        tempoChanges_.push_back({measureIndex_, beatTick_, static_cast<double>(tempo)});
     // Every value that changes something carries its transition length after the values.
     for (auto v : values)
         if (v >= 0)

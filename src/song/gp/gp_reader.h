@@ -52,6 +52,7 @@ private:
         bool repeatOpen = false;
         std::int64_t repeatClose = 0;
         std::int64_t repeatAlternative = 0;
+        std::vector<DirectionMark> directions;
     };
 
     // Fret of the latest note on each string of one track (index = string number), which a
@@ -72,6 +73,9 @@ private:
     void skipLyrics();
     void skipPageSetupGP5();
     std::int64_t parseTempoAndKey();
+    // GP5: the measure numbers of the 19 navigation signs, kept until the headers are read.
+    void parseDirectionTable();
+    void applyDirectionTable(std::vector<MeasureHeader>& headers) const;
 
     // Measure headers and tracks.
     std::vector<MeasureHeader> parseMeasureHeaders(std::int64_t count);
@@ -88,7 +92,8 @@ private:
     std::int64_t parseDuration(std::uint8_t beatFlags);
     void skipChord();
     void parseBeatEffects(BeatData& beat);
-    void skipMixTable();
+    // Reads a mix table; a tempo it sets joins the song's tempo changes at the current beat.
+    void parseMixTable();
     void parseNote(NoteData& note, std::int64_t string, StringFrets& frets);
     void parseNoteEffects(NoteData& note);
     void parseNoteEffectsGP3(NoteData& note);
@@ -100,6 +105,12 @@ private:
     GpFormat format_;
     // Endings already claimed since the last repeat start (GP3/GP4 store ending numbers).
     std::int64_t claimedEndings_ = 0;
+    // 1-based measure of each direction kind, or 0 (GP5 only).
+    std::array<std::int64_t, kDirectionKinds> directionMeasures_{};
+    // Where the beat being read starts: its measure and its tick within the voice.
+    std::int64_t measureIndex_ = 0;
+    std::int64_t beatTick_ = 0;
+    std::vector<TempoChange> tempoChanges_;
 };
 
 // The version named by the text at the start of the file, or nothing when it names none this

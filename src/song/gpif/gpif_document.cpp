@@ -77,7 +77,8 @@ core::Result<std::unique_ptr<GpifDocument>> decodeGpif(std::string text)
                  [&](pugi::xml_node n) { doc->Rhythms.push_back(decodeRhythm(n)); });
     for (pugi::xml_node n : root.child("MasterTrack").child("Automations").children("Automation"))
         doc->Automation.push_back({childText(n, "Type"), childText(n, "Value"),
-                                   childText(n, "Text"), childText(n, "Bar")});
+                                   childText(n, "Text"), childText(n, "Bar"),
+                                   childText(n, "Position")});
     return doc;
 }
 

@@ -83,6 +83,8 @@ struct GpifAutomation
     std::string_view Value;
     std::string_view Text;
     std::string_view Bar;
+    // Where in the bar the automation takes effect, as a fraction of the bar (0 to 1).
+    std::string_view Position;
 };
 
 // The decoded document. Beats and notes stay element handles: their many optional effect

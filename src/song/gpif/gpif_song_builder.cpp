@@ -8,6 +8,7 @@
 #include "song/gpif/gpif_values.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 
@@ -18,6 +19,7 @@ namespace {
 struct MasterBarInfo
 {
     std::string direction;
+    std::vector<DirectionMark> directions;
     std::string timeSig;
     std::string keySig;
     bool repeatOpen = false;
@@ -44,7 +46,8 @@ struct Tables
     BeatTable beats;
 };
 
-std::string directionOf(pugi::xml_node directions)
+// The shown text (the last direction decides) and every direction whose kind is known.
+std::string directionOf(pugi::xml_node directions, std::vector<DirectionMark>& marks)
 {
     std::string direction;
     for (pugi::xml_node child : directions.children()) {
@@ -64,6 +67,11 @@ std::string directionOf(pugi::xml_node directions)
             direction = byName;
         else if (!name.empty())
             direction = name;
+        auto kind = directionKindFromName(word);
+        if (!kind && word.empty())
+            kind = directionKindFromName(name);
+        if (kind)
+            marks.push_back({*kind, std::string(directionKindText(*kind))});
     }
     return direction;
 }
@@ -72,7 +80,7 @@ MasterBarInfo masterBarInfo(const GpifMasterBar& mb)
 {
     MasterBarInfo info;
     info.timeSig = mb.Time;
-    info.direction = directionOf(mb.Directions);
+    info.direction = directionOf(mb.Directions, info.directions);
     info.keySig =
         gp6KeyName(trim(mb.Key.AccidentalCount), trim(mb.Key.TransposeAs), trim(mb.Key.Mode));
     info.repeatOpen = trim(mb.Repeat.Start) == "true";
@@ -90,9 +98,25 @@ MasterBarInfo masterBarInfo(const GpifMasterBar& mb)
     return info;
 }
 
+// Quarter notes per minute of a tempo automation's value: the number, then the note value it
+// counts (1 eighth, 2 quarter, 3 dotted quarter, 4 half, 5 dotted half; quarter when absent).
+std::optional<double> automationTempo(std::string_view value)
+{
+    const auto v = trim(value);
+    const auto bpm = parseDecimal(firstWord(v));
+    if (!bpm || !(*bpm > 0) || !std::isfinite(*bpm))
+        return std::nullopt;
+    const auto rest = trim(v.substr(firstWord(v).size()));
+    static constexpr double kQuarters[] = {1.0, 0.5, 1.0, 1.5, 2.0, 3.0};
+    const auto unit = parseInt(firstWord(rest)).value_or(2);
+    const double factor = unit >= 1 && unit <= 5 ? kQuarters[unit] : 1.0;
+    return *bpm * factor;
+}
+
 // The opening tempo: the first readable tempo automation of the first bar. The label is the
-// first non-empty label of any tempo automation.
-void applyTempo(const GpifDocument& doc, Song& song)
+// first non-empty label of any tempo automation. Every readable one goes into the tempo map at
+// its bar and its place in the bar.
+void applyTempo(const GpifDocument& doc, const std::vector<MasterBarInfo>& infos, Song& song)
 {
     song.Tempo = 120;
     bool tempoSet = false;
@@ -101,13 +125,29 @@ void applyTempo(const GpifDocument& doc, Song& song)
             continue;
         if (const auto text = trim(a.Text); !text.empty() && song.TempoText.empty())
             song.TempoText = text;
-        if (tempoSet || parseTrimmedInt(a.Bar).value_or(0) != 0)
+        const auto bar = parseTrimmedInt(a.Bar).value_or(0);
+        if (const auto bpm = automationTempo(a.Value);
+            bpm && bar >= 0 && static_cast<std::size_t>(bar) < infos.size()) {
+            const MasterBarInfo& info = infos[static_cast<std::size_t>(bar)];
+            const std::int64_t num = info.numerator > 0 ? info.numerator : 4;
+            const std::int64_t den = info.denominator > 0 ? info.denominator : 4;
+            const double length = static_cast<double>(num) * 3840.0 / static_cast<double>(den);
+            const double fraction =
+                std::clamp(parseDecimal(trim(a.Position)).value_or(0.0), 0.0, 1.0);
+            song.TempoChanges.push_back(
+                {bar, static_cast<std::int64_t>(std::llround(fraction * length)), *bpm});
+        }
+        if (tempoSet || bar != 0)
             continue;
         if (const auto bpm = truncateDecimal(parseDecimal(firstWord(trim(a.Value))))) {
             song.Tempo = *bpm;
             tempoSet = true;
         }
     }
+    std::stable_sort(song.TempoChanges.begin(), song.TempoChanges.end(),
+                     [](const TempoChange& a, const TempoChange& b) {
+                         return a.Measure != b.Measure ? a.Measure < b.Measure : a.Tick < b.Tick;
+                     });
 }
 
 // The tuning lives in the first staff's properties (GP7 and later) or, for tracks without
@@ -255,6 +295,7 @@ public:
         m.Numerator = info.numerator;
         m.Denominator = info.denominator;
         m.Direction = info.direction;
+        m.Directions = info.directions;
         m.RepeatOpen = info.repeatOpen;
         m.RepeatClose = info.repeatClose;
         m.RepeatAlternative = info.repeatAlternative;
@@ -423,12 +464,11 @@ Song buildSong(const GpifDocument& doc)
     song.Subtitle = trim(doc.Score.SubTitle);
     song.Artist = trim(doc.Score.Artist);
     song.Album = trim(doc.Score.Album);
-    applyTempo(doc, song);
-
     std::vector<MasterBarInfo> infos;
     infos.reserve(doc.MasterBars.size());
     for (const GpifMasterBar& mb : doc.MasterBars)
         infos.push_back(masterBarInfo(mb));
+    applyTempo(doc, infos, song);
     if (!infos.empty())
         song.TimeSignature = infos.front().timeSig;
     for (const MasterBarInfo& info : infos) {

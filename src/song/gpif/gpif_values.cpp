@@ -1,6 +1,7 @@
 #include "song/gpif/gpif_values.h"
 
 #include "song/gpif/gpif_text.h"
+#include "song/song.h"
 
 #include <array>
 #include <utility>
@@ -13,28 +14,6 @@ constexpr KeyRow kMajorSharps = {"C", "G", "D", "A", "E", "B", "F#"};
 constexpr KeyRow kMajorFlats = {"C", "F", "Bb", "Eb", "Ab", "Db", "Gb"};
 constexpr KeyRow kMinorSharps = {"Am", "Em", "Bm", "F#m", "C#m", "G#m", "D#m"};
 constexpr KeyRow kMinorFlats = {"Am", "Dm", "Gm", "Cm", "Fm", "Bbm", "Ebm"};
-
-constexpr std::pair<std::string_view, std::string_view> kDirections[] = {
-    {"DaCapo", "D.C."},
-    {"DaCapoAlCoda", "D.C. al Coda"},
-    {"DaCapoAlDoubleCoda", "D.C. al Double Coda"},
-    {"DaCapoAlFine", "D.C. al Fine"},
-    {"DaSegno", "D.S."},
-    {"DaSegnoAlCoda", "D.S. al Coda"},
-    {"DaSegnoAlDoubleCoda", "D.S. al Double Coda"},
-    {"DaSegnoAlFine", "D.S. al Fine"},
-    {"DaSegnoSegno", "D.S.S."},
-    {"DaSegnoSegnoAlCoda", "D.S.S. al Coda"},
-    {"DaSegnoSegnoAlDoubleCoda", "D.S.S. al Double Coda"},
-    {"DaSegnoSegnoAlFine", "D.S.S. al Fine"},
-    {"DaCoda", "Dal Coda"},
-    {"DaDoubleCoda", "Dal Double Coda"},
-    {"Fine", "Fine"},
-    {"Coda", "% Coda"},
-    {"DoubleCoda", "%% Double Coda"},
-    {"Segno", "%"},
-    {"SegnoSegno", "%%"},
-};
 
 constexpr std::pair<std::string_view, std::int64_t> kNoteValues[] = {
     {"Long", 15360}, {"DoubleWhole", 7680}, {"Whole", 3840}, {"Half", 1920}, {"Quarter", 960},
@@ -106,10 +85,8 @@ std::int64_t gp6RhythmTicks(std::string_view, std::string_view noteValue, std::s
 
 std::string_view directionText(std::string_view word)
 {
-    for (const auto& [name, text] : kDirections) {
-        if (name == word)
-            return text;
-    }
+    if (const auto kind = directionKindFromName(word))
+        return directionKindText(*kind);
     return {};
 }
 
