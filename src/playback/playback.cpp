@@ -4,6 +4,7 @@
 #include "playback/tempo_control.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace corvanta::playback {
@@ -13,6 +14,35 @@ using song::effectiveDuration;
 std::int64_t tickNanoseconds(std::int64_t bpm)
 {
     return static_cast<std::int64_t>(60'000'000'000.0 / (static_cast<double>(bpm) * 960.0));
+}
+
+namespace {
+
+// 128 bits hold the product or sum of any two 64-bit values exactly.
+__extension__ using Wide = __int128;
+
+std::int64_t saturate(Wide v)
+{
+    constexpr auto lo = static_cast<Wide>(std::numeric_limits<std::int64_t>::min());
+    constexpr auto hi = static_cast<Wide>(std::numeric_limits<std::int64_t>::max());
+    return static_cast<std::int64_t>(v < lo ? lo : (v > hi ? hi : v));
+}
+
+} // namespace
+
+std::int64_t ticksToNanoseconds(std::int64_t ticks, std::int64_t tickNs)
+{
+    return saturate(static_cast<Wide>(ticks) * tickNs);
+}
+
+std::int64_t saturatingAdd(std::int64_t a, std::int64_t b)
+{
+    return saturate(static_cast<Wide>(a) + b);
+}
+
+std::int64_t saturatingMul(std::int64_t a, std::int64_t b)
+{
+    return saturate(static_cast<Wide>(a) * b);
 }
 
 namespace {
@@ -29,7 +59,7 @@ std::int64_t tickOfBeat(const song::MeasureData& measure, std::size_t beat)
 {
     std::int64_t t = 0;
     for (std::size_t k = 0; k < beat && k < measure.Beats.size(); ++k)
-        t += effectiveDuration(measure.Beats[k].Duration);
+        t = saturatingAdd(t, effectiveDuration(measure.Beats[k].Duration));
     return t;
 }
 
@@ -90,7 +120,7 @@ private:
         for (auto k = static_cast<std::size_t>(firstBeat); k < m.Beats.size(); ++k) {
             if (!playBeat(m, j, static_cast<std::int64_t>(k), t))
                 return false;
-            t += effectiveDuration(m.Beats[k].Duration);
+            t = saturatingAdd(t, effectiveDuration(m.Beats[k].Duration));
         }
         return true;
     }
@@ -131,13 +161,14 @@ private:
     // `waited` receives the ticks of the beat already waited out.
     bool pulseWithin(std::int64_t j, std::int64_t t, std::int64_t length, std::int64_t& waited)
     {
-        const std::int64_t measureTicks = num_ * pulse_;
+        const std::int64_t measureTicks = saturatingMul(num_, pulse_);
         if (t < measureTicks && t % pulse_ == 0 && t != lastPulse_) {
             emitPulse(j, t / pulse_ + 1);
             lastPulse_ = t;
         }
-        for (std::int64_t p = pulse_ * (t / pulse_ + 1); p < t + length && p < measureTicks;
-             p += pulse_) {
+        const std::int64_t beatEnd = saturatingAdd(t, length);
+        for (std::int64_t p = saturatingMul(pulse_, t / pulse_ + 1);
+             p < beatEnd && p < measureTicks; p = saturatingAdd(p, pulse_)) {
             if (!waitTicks(p - t - waited))
                 return false;
             emitPulse(j, p / pulse_ + 1);
@@ -154,9 +185,9 @@ private:
 
     bool waitTicks(std::int64_t ticks)
     {
-        elapsedTicks_ += ticks;
-        const std::chrono::nanoseconds due =
-            origin_ + std::chrono::nanoseconds(elapsedTicks_ * tickNs_);
+        elapsedTicks_ = saturatingAdd(elapsedTicks_, ticks);
+        const std::chrono::nanoseconds due(
+            saturatingAdd(origin_.count(), ticksToNanoseconds(elapsedTicks_, tickNs_)));
         return owner_.clock_->WaitUntil(due, *handle_);
     }
 

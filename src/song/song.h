@@ -133,6 +133,9 @@ struct Song
     std::string TimeSignature;
     std::string KeySignature;
     std::vector<Track> Tracks;
+    // What the reader had to leave out, for the user ("the file ends early: ..."); empty when
+    // the file read whole.
+    std::string ReadWarning;
 
     bool operator==(const Song&) const = default;
 };

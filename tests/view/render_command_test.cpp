@@ -105,7 +105,7 @@ TEST_F(RenderCommand, RejectsBadRequests)
         {repeat + " --track 2 --out " + out_.string(), 1,
          "render: track 2 out of range: the song has 1 track(s)\n"},
         {"/nonexistent/score.gp5 --out " + out_.string(), 1,
-         "render: cannot read /nonexistent/score.gp5\n"},
+         "render: cannot read /nonexistent/score.gp5: No such file or directory\n"},
     };
     for (const auto& c : cases) {
         const Outcome r = render(c.args);

@@ -98,6 +98,40 @@ ordered_json trackToJson(const song::Track& t)
 
 } // namespace
 
+std::string dumpJson(const ordered_json& j)
+{
+    return j.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+}
+
+void writeSongJson(const song::Song& song, std::ostream& out)
+{
+    auto field = [&](const char* name, const ordered_json& value) {
+        out << dumpJson(ordered_json(name)) << ':' << dumpJson(value) << ',';
+    };
+    out << '{';
+    field("Title", song.Title);
+    field("Subtitle", song.Subtitle);
+    field("Artist", song.Artist);
+    field("Album", song.Album);
+    field("Tempo", song.Tempo);
+    field("TempoText", song.TempoText);
+    field("TimeSignature", song.TimeSignature);
+    field("KeySignature", song.KeySignature);
+    out << "\"Tracks\":[";
+    for (std::size_t i = 0; i < song.Tracks.size(); ++i) {
+        const song::Track& t = song.Tracks[i];
+        out << (i ? ",{" : "{");
+        field("Name", t.Name);
+        field("Tuning", t.Tuning);
+        field("TuningMIDI", t.TuningMIDI);
+        out << "\"Measures\":[";
+        for (std::size_t k = 0; k < t.Measures.size(); ++k)
+            out << (k ? "," : "") << dumpJson(measureToJson(t.Measures[k]));
+        out << "]}";
+    }
+    out << "]}";
+}
+
 nlohmann::ordered_json songToJson(const song::Song& song)
 {
     ordered_json tracks = ordered_json::array();

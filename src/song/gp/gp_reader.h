@@ -2,6 +2,7 @@
 
 #include "song/gp/byte_reader.h"
 #include "song/song.h"
+#include "song/song_limits.h"
 
 #include <array>
 #include <cstddef>
@@ -41,6 +42,13 @@ public:
 
     // Bytes consumed so far; after parseGPSong, where the reading stopped.
     std::size_t position() const { return in_.position(); }
+
+    // After parseGPSong: the number of the first measure whose data the file does not hold
+    // whole (1 when the file ends before the measures), or 0 when it read to the end.
+    std::int64_t firstMissingMeasure() const { return firstMissingMeasure_; }
+
+    // After parseGPSong: exceeded when the song would have grown past what the file can hold.
+    const ReadBudget& budget() const { return budget_; }
 
 private:
     struct MeasureHeader
@@ -100,6 +108,8 @@ private:
     GpFormat format_;
     // Endings already claimed since the last repeat start (GP3/GP4 store ending numbers).
     std::int64_t claimedEndings_ = 0;
+    std::int64_t firstMissingMeasure_ = 0;
+    ReadBudget budget_;
 };
 
 // The version named by the text at the start of the file, or nothing when it names none this
