@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -224,7 +225,7 @@ TEST(ReadBudgets, HostileGpifShapesStopWithScoreTooLarge)
     {
         // Text that unpacks far beyond what its archive could honestly hold.
         GpifBuilder g = GpifBuilder::oneBar();
-        g.score().add(el("Notices", std::string(40u << 20, ' ')));
+        g.score().add(el("Notices", std::string(8u << 20, ' ')));
         cases.push_back(
             {"deflate bomb", gp7(g), "score too large: the score document unpacks to more than"});
     }
@@ -242,12 +243,11 @@ TEST(ReadBudgets, HostileGpifShapesStopWithScoreTooLarge)
         cases.push_back({"BCFZ bomb", w.bytes(), "score too large: the score document unpacks"});
     }
     {
-        // The same fan-out in a GPX container.
-        GpifBuilder g = GpifBuilder::oneBar(repeatWords("0", 300000));
-        g.beat("0", "0", repeatWords("0", 8));
+        // The same fan-out in a plain GPX container, which cannot rely on compression.
+        GpifBuilder g = GpifBuilder::oneBar(repeatWords("0", 30000));
+        g.beat("0", "0", repeatWords("0", 64));
         g.note("0", "3", "5");
-        cases.push_back({"GPX fan-out",
-                         BcfzWriter::compress(bcfsImage({{"score.gpif", g.document()}})),
+        cases.push_back({"GPX fan-out", bcfsImage({{"score.gpif", g.document()}}),
                          "score too large: more than"});
     }
     for (const auto& c : cases) {
@@ -310,6 +310,7 @@ TEST(DamagedFiles, TruncatedGp5NamesTheFirstMissingMeasure)
 
 TEST(DamagedFiles, BrokenContainersSayTheFileIsDamaged)
 {
+    static constexpr std::uint8_t kCentral[] = {'P', 'K', 1, 2};
     GpifBuilder g = GpifBuilder::oneBar();
     g.score().add(el("Title", std::string(20000, 'x')));
     const auto archive = gp7(g);
@@ -328,6 +329,17 @@ TEST(DamagedFiles, BrokenContainersSayTheFileIsDamaged)
             broken[i] ^= 0x5A;
         cases.push_back({"damaged entry", broken,
                          "the file is damaged or cut short: not a valid GP6/GP7 ZIP: "});
+    }
+    {
+        // Intact data under a checksum that does not match it.
+        auto crc = archive;
+        const auto central =
+            std::search(crc.begin(), crc.end(), std::begin(kCentral), std::end(kCentral)) -
+            crc.begin();
+        for (std::size_t at : {std::size_t{14}, static_cast<std::size_t>(central) + 16})
+            crc[at] ^= 0xFF;
+        cases.push_back({"CRC mismatch", crc,
+                         "the file is damaged or cut short: not a valid GP6/GP7 ZIP: CRC error"});
     }
     cases.push_back(
         {"ZIP cut short",
