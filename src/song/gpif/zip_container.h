@@ -23,6 +23,6 @@ struct ZipLookup
 // compressed data), or the entries read unpack to more than `maxBytes` together
 // ("score too large: ...").
 core::Result<ZipLookup> readGpifFromZip(std::span<const std::uint8_t> data,
-                                        std::size_t maxBytes = SIZE_MAX);
+                                        std::size_t maxBytes = std::size_t{512} << 20);
 
 } // namespace corvanta::song::gpif
