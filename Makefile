@@ -6,8 +6,11 @@ JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 HEADLESS    = QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
 CTEST_ARGS ?=
+# The project's own builds treat warnings as errors; a plain `cmake` build (packagers) does not.
+WERROR     ?= ON
+PREFIX     ?= /usr/local
 
-.PHONY: all deps configure build run test bench test-asan test-tsan fuzz format clean
+.PHONY: all deps configure build run test bench test-asan test-tsan fuzz fuzz-smoke install format clean
 
 all: build
 
@@ -16,7 +19,8 @@ deps:
 
 # Configuring every time is quick and picks up folders that were added since the last build.
 configure: deps
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(TYPE) $(CMAKE_ARGS) >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(TYPE) -DCORVANTA_WERROR=$(WERROR) \
+		$(CMAKE_ARGS) >/dev/null
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -47,6 +51,16 @@ fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DCORVANTA_FUZZ=ON -DCORVANTA_BUILD_APP=OFF -DCORVANTA_BUILD_TESTS=OFF -DCORVANTA_BUILD_BENCH=OFF
 	cmake --build build-fuzz -j $(JOBS)
+
+# Installs the program, corvanta-cli, the desktop entry and the icon below PREFIX
+# (default /usr/local; e.g. `make install PREFIX=$$HOME/.local` needs no root rights).
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# Each libFuzzer harness for a minute (FUZZ_SECONDS), seeded with ../shared/corpus; the
+# sanitizer CI calls this after the sanitizer tests.
+fuzz-smoke: fuzz
+	@bash scripts/fuzz-smoke.sh
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -194,10 +194,102 @@ void BM_PeakMemoryOfLargestDocument(benchmark::State& state)
     state.SetLabel(largest->name);
 }
 
+// A plain "BCFS" image holding `gpif` as score.gpif: sector 0 empty, one entry sector, then the
+// data sectors.
+std::vector<std::uint8_t> bcfsImage(const std::string& gpif)
+{
+    constexpr std::size_t kSector = 4096;
+    std::vector<std::uint8_t> body(2 * kSector, 0);
+    auto put = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            body[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+    };
+    put(kSector, 2);
+    std::copy_n("score.gpif", 10, body.begin() + kSector + 4);
+    put(kSector + 0x8C, static_cast<std::uint32_t>(gpif.size()));
+    std::size_t list = kSector + 0x94;
+    for (std::size_t off = 0; off < gpif.size(); off += kSector, list += 4) {
+        put(list, static_cast<std::uint32_t>(body.size() / kSector));
+        body.resize(body.size() + kSector, 0);
+        std::copy(gpif.begin() + static_cast<std::ptrdiff_t>(off),
+                  gpif.begin() + static_cast<std::ptrdiff_t>(std::min(gpif.size(), off + kSector)),
+                  body.end() - static_cast<std::ptrdiff_t>(kSector));
+    }
+    body.insert(body.begin(), {'B', 'C', 'F', 'S'});
+    return body;
+}
+
+std::string repeated(const std::string& word, std::size_t n)
+{
+    std::string s;
+    for (std::size_t i = 0; i < n; ++i)
+        s += word;
+    return s;
+}
+
+// The most a hostile file can make the reader do before its budget stops it: the same beat and
+// notes referenced until the note cap, many tracks times many master bars, and an XML document
+// of empty elements under the node cap (a GPX entry holds at most some 4 MB).
+std::vector<std::uint8_t> hostileShape(int shape)
+{
+    const std::string track = "<Track><Name>T</Name></Track>";
+    std::string tracks = track, masterBars = "<MasterBar><Bars>0</Bars></MasterBar>", beats = "0",
+                notes = "0", extra;
+    if (shape == 0) {
+        beats = repeated("0 ", 100000);
+        notes = repeated("0 ", 64);
+    } else if (shape == 1) {
+        tracks = repeated(track, 1500);
+        masterBars = repeated("<MasterBar><Bars>0</Bars></MasterBar>", 1500);
+    } else {
+        extra = repeated("<a/>", 900'000);
+    }
+    const std::string doc =
+        "<GPIF><Score><Title>H</Title>" + extra + "</Score><Tracks>" + tracks +
+        "</Tracks><MasterBars>" + masterBars +
+        "</MasterBars><Bars><Bar id=\"0\"><Voices>0</Voices></Bar></Bars><Voices><Voice "
+        "id=\"0\"><Beats>" +
+        beats + "</Beats></Voice></Voices><Beats><Beat id=\"0\"><Rhythm ref=\"0\"/><Notes>" +
+        notes +
+        "</Notes></Beat></Beats><Notes><Note id=\"0\"><Properties><Property "
+        "name=\"Fret\"><Fret>3</Fret></Property><Property "
+        "name=\"String\"><String>1</String></Property></Properties></Note></Notes><Rhythms><Rhythm "
+        "id=\"0\"><NoteValue>Quarter</NoteValue></Rhythm></Rhythms></GPIF>";
+    return bcfsImage(doc);
+}
+
+void BM_HostileShapeToItsBudget(benchmark::State& state)
+{
+    const auto bytes = hostileShape(static_cast<int>(state.range(0)));
+    pugi::set_memory_management_functions(xmlAllocate, untrack);
+    std::size_t peak = 0;
+    double cpuMs = 0;
+    std::string outcome;
+    for (auto _ : state) {
+        const std::size_t before = gLive.load();
+        gPeak = before;
+        const double start = threadCpuMs();
+        auto song = corvanta::song::parseGP6File(bytes);
+        cpuMs = threadCpuMs() - start;
+        outcome = song.ok() ? "read" : song.error().text();
+        benchmark::DoNotOptimize(song);
+        peak = std::max(peak, gPeak.load() - before);
+    }
+    pugi::set_memory_management_functions(std::malloc, std::free);
+    state.counters["cpu_ms"] = cpuMs;
+    state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
+    state.counters["file_KB"] = static_cast<double>(bytes.size()) / 1e3;
+    state.SetLabel(outcome);
+}
+
 BENCHMARK(BM_ReadGpCorpus)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadGpxCorpus)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SlowestFile)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PeakMemoryOfLargestDocument)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_HostileShapeToItsBudget)
+    ->DenseRange(0, 2)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 
 } // namespace
 

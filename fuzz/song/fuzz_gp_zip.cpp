@@ -10,11 +10,14 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     using namespace corvanta::song::gpif;
-    auto zip = readGpifFromZip(std::span<const std::uint8_t>(data, size));
+    auto zip = readGpifFromZip(std::span<const std::uint8_t>(data, size),
+                               corvanta::song::xmlBudget(size).maxBytes);
     if (!zip.ok() || !zip->found)
         return 0;
-    auto doc = decodeGpif(std::move(zip->data));
-    if (doc.ok())
-        (void)buildSong(*doc.value());
+    auto doc = decodeGpif(std::move(zip->data), corvanta::song::xmlBudget(size).maxNodes);
+    if (doc.ok()) {
+        corvanta::song::ReadBudget budget(size);
+        (void)buildSong(*doc.value(), budget);
+    }
     return 0;
 }

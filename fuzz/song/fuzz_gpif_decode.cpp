@@ -9,8 +9,11 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     using namespace corvanta::song::gpif;
-    auto doc = decodeGpif(std::string(reinterpret_cast<const char*>(data), size));
-    if (doc.ok())
-        (void)buildSong(*doc.value());
+    auto doc = decodeGpif(std::string(reinterpret_cast<const char*>(data), size),
+                          corvanta::song::xmlBudget(size).maxNodes);
+    if (doc.ok()) {
+        corvanta::song::ReadBudget budget(size);
+        (void)buildSong(*doc.value(), budget);
+    }
     return 0;
 }

@@ -1,10 +1,15 @@
 #include "app/tab_viewer.h"
 #include "core/event_names.h"
 
+#include "app/main_window.h"
+#include "song/score_file.h"
+#include "song/song_limits.h"
+
 #include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStatusBar>
 #include <QUrl>
 
 namespace corvanta::app {
@@ -27,15 +32,21 @@ std::string fileUriText(const QString& path)
     return QUrl::fromLocalFile(absolute).toString().toStdString();
 }
 
-// Reads the whole stream, opening it first when needed.
+// Reads the whole stream, opening it first when needed, but never more than a score can hold:
+// a huge file or a device that never ends is refused at the cap.
 core::Result<QByteArray> readAllBytes(QIODevice& stream)
 {
     if (!stream.isOpen() && !stream.open(QIODevice::ReadOnly))
         return core::Error(stream.errorString().toStdString());
-    QByteArray bytes = stream.readAll();
+    constexpr auto cap = static_cast<qint64>(song::kMaxScoreFileBytes);
+    if (!stream.isSequential() && stream.size() > cap)
+        return song::fileTooLarge(song::kMaxScoreFileBytes);
+    QByteArray bytes = stream.read(cap + 1);
     auto* file = qobject_cast<QFileDevice*>(&stream);
     if (file && file->error() != QFileDevice::NoError)
         return core::Error(file->errorString().toStdString());
+    if (bytes.size() > cap)
+        return song::fileTooLarge(song::kMaxScoreFileBytes);
     return bytes;
 }
 
@@ -101,6 +112,8 @@ void TabViewer::loadDocument(QIODevice& stream, const std::string& uri)
     currentFileURI_ = uri;
     setCurrentSong(std::make_shared<const song::Song>(std::move(parsed).value()));
     refresh();
+    // A damaged file shows what could be read; the status area says what is missing.
+    window_->statusBar()->showMessage(QString::fromStdString(currentSong_->ReadWarning));
 
     std::int64_t tempo = song::effectiveTempo(currentSong_->Tempo);
     std::int64_t custom = 0;
@@ -165,6 +178,7 @@ void TabViewer::closeFile()
     tempo_.Disable();
     setCurrentSong(nullptr);
     currentFileURI_.clear();
+    window_->statusBar()->clearMessage();
     updateWindowTitle();
     bus_.Emit(kFileCloseEvent, nullptr);
     refresh();

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -153,6 +154,19 @@ core::Result<audioSample> decodeWAVBytes(std::span<const std::uint8_t> bytes)
         return core::Error("invalid block align");
     if (data.size() % fmt.blockAlign != 0)
         return core::Error("data chunk is not aligned to frame size");
+    // Playback resamples to the output rate: a rate far from it, or a very long sound, would
+    // ask for an output buffer of any size.
+    if (fmt.sampleRate < kMinWavSampleRate || fmt.sampleRate > kMaxWavSampleRate) {
+        char buf[112];
+        std::snprintf(buf, sizeof buf, "sample rate %u Hz outside %u to %u Hz", fmt.sampleRate,
+                      kMinWavSampleRate, kMaxWavSampleRate);
+        return core::Error(buf);
+    }
+    if (data.size() / fmt.blockAlign > std::uint64_t{kMaxWavSeconds} * fmt.sampleRate) {
+        char buf[112];
+        std::snprintf(buf, sizeof buf, "sound longer than %u minutes", kMaxWavSeconds / 60);
+        return core::Error(buf);
+    }
 
     auto frames =
         decodePCMFrames(fmt.formatCode, fmt.channels, fmt.bitsPerSample, fmt.blockAlign, data);

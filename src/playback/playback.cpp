@@ -7,6 +7,7 @@
 #include "playback/timeline.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace corvanta::playback {
@@ -14,6 +15,35 @@ namespace corvanta::playback {
 std::int64_t tickNanoseconds(std::int64_t bpm)
 {
     return tickNanosecondsAt(static_cast<double>(bpm));
+}
+
+namespace {
+
+// 128 bits hold the product or sum of any two 64-bit values exactly.
+__extension__ using Wide = __int128;
+
+std::int64_t saturate(Wide v)
+{
+    constexpr auto lo = static_cast<Wide>(std::numeric_limits<std::int64_t>::min());
+    constexpr auto hi = static_cast<Wide>(std::numeric_limits<std::int64_t>::max());
+    return static_cast<std::int64_t>(v < lo ? lo : (v > hi ? hi : v));
+}
+
+} // namespace
+
+std::int64_t ticksToNanoseconds(std::int64_t ticks, std::int64_t tickNs)
+{
+    return saturate(static_cast<Wide>(ticks) * tickNs);
+}
+
+std::int64_t saturatingAdd(std::int64_t a, std::int64_t b)
+{
+    return saturate(static_cast<Wide>(a) + b);
+}
+
+std::int64_t saturatingMul(std::int64_t a, std::int64_t b)
+{
+    return saturate(static_cast<Wide>(a) * b);
 }
 
 // One run: the schedule is built once on the worker, then walked event by event. Waits are

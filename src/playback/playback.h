@@ -121,4 +121,12 @@ private:
 // 60e9 / (bpm * 960), computed in floating point.
 std::int64_t tickNanoseconds(std::int64_t bpm);
 
+// Nanoseconds of `ticks` ticks of `tickNs` each, computed in 128 bits and saturated to the 64-bit
+// range, so that no song's length can wrap a wait around.
+std::int64_t ticksToNanoseconds(std::int64_t ticks, std::int64_t tickNs);
+
+// a + b and a × b held to the 64-bit range instead of overflowing.
+std::int64_t saturatingAdd(std::int64_t a, std::int64_t b);
+std::int64_t saturatingMul(std::int64_t a, std::int64_t b);
+
 } // namespace corvanta::playback

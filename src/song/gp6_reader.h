@@ -9,8 +9,12 @@
 namespace corvanta::song {
 
 // Reads a GP6 (.gpx, "BCFZ"/"BCFS" container) or GP7/GP8 (.gp, ZIP archive) score from the
-// bytes of the whole file. Fails only when the container cannot be opened, holds no GPIF
-// document, or the document is not well-formed XML.
+// bytes of the whole file. Fails when the container is damaged or cut short ("the file is
+// damaged or cut short: ..."), holds no GPIF document, the document is not well-formed XML, or
+// the score would grow past what the file can honestly hold ("score too large: ...").
 core::Result<Song> parseGP6File(std::span<const std::uint8_t> data);
+
+// True for the reader's over-budget errors, which carry no damage prefix.
+bool isScoreTooLarge(const core::Error& e);
 
 } // namespace corvanta::song

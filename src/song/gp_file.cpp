@@ -2,6 +2,7 @@
 
 #include "song/gp/gp_reader.h"
 #include "song/gp6_reader.h"
+#include "song/song_limits.h"
 
 #include <algorithm>
 #include <string_view>
@@ -29,24 +30,42 @@ core::Result<Song> parseGpifContainer(std::span<const std::uint8_t> data)
     return parseGP6File(data);
 }
 
+core::Result<Song> parseBinaryGp(std::span<const std::uint8_t> data);
+
 } // namespace
 
 core::Result<Song> parseGPFile(std::span<const std::uint8_t> data)
 {
-    if (isGpifContainer(data))
-        return parseGpifContainer(data);
+    auto song = isGpifContainer(data) ? parseGpifContainer(data) : parseBinaryGp(data);
+    // Every text leaves the readers as valid UTF-8, whatever bytes the file held.
+    if (song.ok())
+        repairSongText(song.value());
+    return song;
+}
+
+namespace {
+
+core::Result<Song> parseBinaryGp(std::span<const std::uint8_t> data)
+{
     if (data.size() < gp::kSongBlockOffset)
         return core::Error("file too small to be a valid GP file");
     const auto format = gp::detectGpFormat(data);
     if (!format)
         return core::Error("unsupported GP format (only GP3, GP4, GP5 supported)");
 
-    Song song = gp::GpReader(data, *format).parseGPSong();
+    gp::GpReader reader(data, *format);
+    Song song = reader.parseGPSong();
+    if (reader.budget().exceeded())
+        return core::Error(reader.budget().what());
     if (song.Title.empty())
         song.Title = "Unknown Song";
     if (song.Tracks.empty())
         song.Tracks.push_back(defaultTrack());
+    if (const std::int64_t n = reader.firstMissingMeasure(); n > 0)
+        song.ReadWarning = "the file ends early: measures " + std::to_string(n) + "… are missing";
     return song;
 }
+
+} // namespace
 
 } // namespace corvanta::song

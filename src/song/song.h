@@ -192,6 +192,9 @@ struct Song
     // The tempo changes of the score in measure and tick order. `Tempo` is the opening tempo; an
     // entry at measure 0, tick 0 overrides it from the first beat on.
     std::vector<TempoChange> TempoChanges;
+    // What the reader had to leave out, for the user ("the file ends early: ..."); empty when
+    // the file read whole.
+    std::string ReadWarning;
 
     bool operator==(const Song&) const = default;
 };

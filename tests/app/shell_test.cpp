@@ -19,6 +19,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStatusBar>
 #include <QStyle>
 #include <QTextBrowser>
 #include <QUrl>
@@ -315,6 +316,26 @@ TEST_F(ShellTest, FailedParseKeepsThePreviousSongButBecomesTheLastFile)
     // Tempo changes still belong to the song on screen.
     EXPECT_EQ(tv.currentFileURI(), uriOf(good));
     EXPECT_EQ(tv.window()->windowTitle(), "Corvanta Tab Reader - good.gp5");
+}
+
+// A damaged file shows its readable part; the status area says what is missing until a file that
+// read whole replaces it or the file is closed.
+TEST_F(ShellTest, ReadWarningOfADamagedFileShowsInTheStatusArea)
+{
+    TabViewer& tv = viewer();
+    song::Song damaged = makeSong("Cut", 100, {guitarTrack("G", 4)});
+    damaged.ReadWarning = "the file ends early: measures 3… are missing";
+    openViaDialog(writeScore("cut.gp5", damaged));
+    EXPECT_EQ(tv.staffWidgets().size(), 1u);
+    EXPECT_EQ(tv.window()->statusBar()->currentMessage(),
+              QString::fromUtf8("the file ends early: measures 3… are missing"));
+
+    openViaDialog(writeScore("whole.gp5", makeSong("Whole", 100, {guitarTrack("G", 2)})));
+    EXPECT_EQ(tv.window()->statusBar()->currentMessage(), "");
+
+    openViaDialog(writeScore("cut2.gp5", damaged));
+    tv.closeFile();
+    EXPECT_EQ(tv.window()->statusBar()->currentMessage(), "");
 }
 
 TEST_F(ShellTest, UnreadableFileIsReportedAndChangesNothingElse)

@@ -137,6 +137,16 @@ TEST(WavDecoder, RejectsMalformedFilesWithTheirReason)
         {"block align too small", WavBuilder().fmt(1, 2, 8000, 16, 2).data(pcm16({1, 2})).bytes(),
          "block align 2 too small for 2 channels of 16 bits"},
         {"garbage after header", withHeader({'x', 'y'}), "missing or invalid fmt chunk"},
+        // A 1 Hz sound would be stretched 44,100 times when played.
+        {"1 Hz", WavBuilder().fmt(1, 1, 1, 16).data(pcm16({1})).bytes(),
+         "sample rate 1 Hz outside 8000 to 192000 Hz"},
+        {"just below 8 kHz", WavBuilder().fmt(1, 1, 7999, 16).data(pcm16({1})).bytes(),
+         "sample rate 7999 Hz outside 8000 to 192000 Hz"},
+        {"just above 192 kHz", WavBuilder().fmt(1, 1, 192001, 16).data(pcm16({1})).bytes(),
+         "sample rate 192001 Hz outside 8000 to 192000 Hz"},
+        {"one frame over ten minutes",
+         WavBuilder().fmt(1, 1, 8000, 8).data(std::vector<std::uint8_t>(8000 * 600 + 1)).bytes(),
+         "sound longer than 10 minutes"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -144,6 +154,19 @@ TEST(WavDecoder, RejectsMalformedFilesWithTheirReason)
         ASSERT_FALSE(s.ok());
         EXPECT_EQ(s.error().text(), c.error);
     }
+}
+
+TEST(WavDecoder, RateAndLengthLimitsAreInclusive)
+{
+    for (std::uint32_t rate : {8000u, 192000u}) {
+        const auto s = decodeWAVBytes(WavBuilder().fmt(1, 1, rate, 16).data(pcm16({1})).bytes());
+        ASSERT_TRUE(s.ok()) << rate << ": " << s.error().text();
+        EXPECT_EQ(s->sampleRate, rate);
+    }
+    const auto tenMinutes = decodeWAVBytes(
+        WavBuilder().fmt(1, 1, 8000, 8).data(std::vector<std::uint8_t>(8000 * 600)).bytes());
+    ASSERT_TRUE(tenMinutes.ok()) << tenMinutes.error().text();
+    EXPECT_EQ(tenMinutes->frames.size(), 8000u * 600u);
 }
 
 TEST(WavDecoder, ZeroBlockAlignIsRejected)

@@ -71,6 +71,43 @@ TEST(Playback, BeatsAndPulsesFollowTheMetronomeGrid)
     }
 }
 
+// Durations and metres no reader lets through still play to the end: times saturate instead of
+// wrapping, so virtual time never runs backwards and the run completes.
+TEST(Playback, HugeDurationsAndNumeratorsPlayToTheEndWithoutWrapping)
+{
+    constexpr std::int64_t kHuge = INT64_MAX / 2;
+    Rig rig;
+    rig.playAll(
+        oneTrackSong({measure(INT64_MAX, 4, {beat(960), beat(960)}),
+                      measure(4, 4, {beat(kHuge), beat(kHuge), beat(100'000'000'000'000'000)}),
+                      measure(4, 4, {beat(960)})}));
+    const auto& entries = rig.log.entries();
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(entries.back().name, kPlaybackStopEvent);
+    EXPECT_TRUE(entries.back().data->at("completed").asBool());
+    std::size_t beats = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        beats += entries[i].name == kBeatEvent;
+        if (i > 0) {
+            EXPECT_GE(entries[i].at, entries[i - 1].at) << "event " << i << " " << entries[i].name;
+        }
+    }
+    EXPECT_EQ(beats, 6u);
+    // The first measure's two quarters pulse at 0 and 960 ticks, whatever its numerator.
+    EXPECT_EQ(rig.trace().substr(0, 31), "b1.1@0 p1.1@0 b1.2@960 p1.2@960");
+}
+
+TEST(Playback, TickArithmeticSaturates)
+{
+    EXPECT_EQ(ticksToNanoseconds(960, 520833), 499999680);
+    EXPECT_EQ(ticksToNanoseconds(INT64_MAX / 2, 520833), INT64_MAX);
+    EXPECT_EQ(ticksToNanoseconds(-(INT64_MAX / 2), 520833), INT64_MIN);
+    EXPECT_EQ(saturatingAdd(INT64_MAX, 1), INT64_MAX);
+    EXPECT_EQ(saturatingAdd(INT64_MIN, -1), INT64_MIN);
+    EXPECT_EQ(saturatingMul(INT64_MAX, 960), INT64_MAX);
+    EXPECT_EQ(saturatingMul(3, 4), 12);
+}
+
 TEST(Playback, StartPositionsAreClampedIntoTheSong)
 {
     std::vector<song::MeasureData> twelve;

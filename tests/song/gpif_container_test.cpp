@@ -45,17 +45,18 @@ TEST(GpifContainer, FailuresCarryTheirExactTexts)
         {"archive without a GPIF entry", zipArchive({{"Content/readme.txt", "x"}}),
          "no GPIF content found in GP6/GP7 file"},
         {"bytes that are no archive", bytesOf("PK\x03\x04 not really a zip"),
-         "not a valid GP6/GP7 ZIP: "},
+         "the file is damaged or cut short: not a valid GP6/GP7 ZIP: "},
         {"document that is not XML", zipArchive({{"score.gpif", "<GPIF><Score></GPIF>"}}),
          "failed to parse GPIF XML: "},
         {"empty document", zipArchive({{"score.gpif", ""}}), "failed to parse GPIF XML: "},
         {"BCFS without score.gpif", bcfsImage({{"misc.xml", "<x/>"}}),
          "no GPIF content found in GP6/GP7 file"},
         {"BCFZ back-reference before the data", BcfzWriter(10).literal("ab").copy(4, 5, 3).bytes(),
-         "not a valid GPX file: "},
+         "the file is damaged or cut short: not a valid GPX file: "},
         {"BCFZ declaring more than the size cap", BcfzWriter(0xFFFFFFFFu).literal("a").bytes(),
-         "not a valid GPX file: "},
-        {"BCFZ header cut short", bytesOf("BCFZ\x01"), "not a valid GPX file: "},
+         "score too large: "},
+        {"BCFZ header cut short", bytesOf("BCFZ\x01"),
+         "the file is damaged or cut short: not a valid GPX file: "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -117,7 +118,8 @@ TEST(GpifContainer, BcfsSectorOutsideTheImageIsAnError)
     testing::putU32(image, 4 + 4096 + 0x94, 999);
     const auto song = parseGP6File(image);
     ASSERT_FALSE(song.ok());
-    EXPECT_EQ(song.error().text(), "not a valid GPX file: sector 999 out of range");
+    EXPECT_EQ(song.error().text(),
+              "the file is damaged or cut short: not a valid GPX file: sector 999 out of range");
 }
 
 TEST(GpifContainer, FormatDispatchSendsEveryGpifContainerHere)

@@ -1,6 +1,7 @@
 #include "cli/song_json.h"
 #include "song/gp_file.h"
 #include "song/gp_writer.h"
+#include "song/gpif_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -176,13 +177,89 @@ TEST_F(CliInfo, ParseFailureExitsWithStatusOneAndTheReason)
     const auto bad = file("bad.gpx", std::vector<std::uint8_t>(64, 'x'));
     const CliRun r = run(bad + " " + good + " --json");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err,
-              "failed to parse GP file: unsupported GP format (only GP3, GP4, GP5 supported)\n");
+    EXPECT_EQ(r.err, bad + ": failed to parse GP file: unsupported GP format (only GP3, GP4, GP5 "
+                           "supported)\n")
+        << "with several files, the message names its file";
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << "the good file is still shown";
 
     const CliRun missing = run((dir_ / "absent.gp5").string());
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.err.find("absent.gp5"), std::string::npos);
+}
+
+TEST_F(CliInfo, OneFileErrorsNeedNoName)
+{
+    const CliRun r = run(file("bad.gp", std::vector<std::uint8_t>(64, 'x')));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "failed to parse GP file: unsupported GP format (only GP3, GP4, GP5 supported)\n");
+}
+
+// Titles are printed as text: control characters must not reach the terminal, and bytes that
+// are not UTF-8 must not stop the JSON dump.
+TEST_F(CliInfo, HostileTextsStayHarmless)
+{
+    GpWriter w(GpVersion::GP5);
+    w.songBlock(SongBlock().title("Evil\x1b[2J\x07Title").artist("caf\xC3\xA9 \xC2\x9B"));
+    w.plainHeader().guitarTrack().measureStart().voice(1).noteBeat(1, 3).secondVoice();
+    const auto path = file("evil.gp5", w.bytes());
+    const CliRun text = run(path);
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_NE(text.out.find("Title: Evil[2JTitle\n"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("Artist: caf\xC3\xA9 \n"), std::string::npos) << text.out;
+
+    testing::GpifBuilder g = testing::GpifBuilder::oneBar();
+    g.score().add(testing::el("Title", "Bad \xFF"));
+    const CliRun json =
+        run(file("bad-utf8.gp", testing::zipArchive({{"score.gpif", g.document()}})) + " --json");
+    ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_EQ(nlohmann::json::parse(json.out)["Title"], "Bad \xEF\xBF\xBD");
+}
+
+// Every hostile shape ends with status 0 or 1: never a signal, whatever the input.
+TEST_F(CliInfo, HostileFilesEndWithAStatusNotASignal)
+{
+    testing::GpifBuilder fan = testing::GpifBuilder::oneBar();
+    std::string beats;
+    for (int i = 0; i < 300000; ++i)
+        beats += "0 ";
+    fan.voice("0", beats);
+    fan.beat("0", "0", "0 0 0 0 0 0 0 0");
+    fan.note("0", "3", "5");
+    const auto fanOut = testing::zipArchive({{"Content/score.gpif", fan.document()}});
+    testing::BcfzWriter bomb(400u << 20);
+    bomb.literal("BCFS");
+
+    GpWriter cutWriter(GpVersion::GP5);
+    cutWriter.songBlock(SongBlock().measures(3));
+    cutWriter.plainHeader().plainHeader().plainHeader().guitarTrack();
+    const std::vector<std::uint8_t> cut = cutWriter.bytes();
+
+    struct Case
+    {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        int status;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {"empty", {}, 1, "failed to parse GP file: file too small to be a valid GP file\n"},
+        {"fan-out", fanOut, 1, "failed to parse GP file: score too large: more than"},
+        {"BCFZ bomb", bomb.bytes(), 1, "failed to parse GP file: score too large: the score"},
+        {"ZIP cut short", std::vector<std::uint8_t>(fanOut.begin(), fanOut.begin() + 100), 1,
+         "failed to parse GP file: the file is damaged or cut short: "},
+        {"GP5 cut short", cut, 0, "warning: the file ends early: measures 1… are missing\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CliRun r = run(file("hostile.gp", c.bytes) + " --json");
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(r.err.rfind(c.err, 0), 0u) << r.err;
+    }
+    const CliRun device = run("/dev/zero");
+    EXPECT_EQ(device.status, 1);
+    EXPECT_EQ(device.err,
+              "failed to parse GP file: unsupported GP format (only GP3, GP4, GP5 supported)\n");
 }
 
 TEST_F(CliInfo, WithoutFilesPrintsUsage)

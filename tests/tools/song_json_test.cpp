@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 namespace corvanta::cli {
 namespace {
 
@@ -48,7 +50,27 @@ song::Song richSong()
         {b},
         {{song::DirectionKind::Segno, "%"}, {song::DirectionKind::DaSegnoAlCoda, "D.S. al Coda"}}};
     song::Track t{"Lead", {"E4"}, {64}, {m}};
-    return song::Song{"T", "S", "A", "B", 99, "Fast", "3/8", "A minor", {t}, {{0, 480, 72.5}}};
+    return song::Song{"T", "S", "A", "B", 99, "Fast", "3/8", "A minor", {t}, {{0, 480, 72.5}}, ""};
+}
+
+// The streamed dump is the same text, and bytes that are not UTF-8 (which a caller might hand
+// in without the reader's repair) are replaced rather than thrown on.
+TEST(SongJson, StreamedDumpMatchesAndNeverThrows)
+{
+    song::Song s = richSong();
+    s.Tracks.push_back(s.Tracks.front());
+    std::ostringstream out;
+    writeSongJson(s, out);
+    EXPECT_EQ(out.str(), songToJson(s).dump());
+
+    s.Title = "Bad \xFF";
+    s.Tracks[1].Name = "\xC3";
+    std::ostringstream bad;
+    ASSERT_NO_THROW(writeSongJson(s, bad));
+    const auto parsed = nlohmann::json::parse(bad.str());
+    EXPECT_EQ(parsed["Title"], "Bad \xEF\xBF\xBD");
+    EXPECT_EQ(parsed["Tracks"][1]["Name"], "\xEF\xBF\xBD");
+    EXPECT_EQ(bad.str(), dumpJson(songToJson(s)));
 }
 
 TEST(SongJson, EveryFieldUnderItsModelNameInModelOrder)

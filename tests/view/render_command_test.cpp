@@ -104,8 +104,11 @@ TEST_F(RenderCommand, RejectsBadRequests)
         {repeat + " --sepia --out x.png", 2, "render: unknown option --sepia\n"},
         {repeat + " --track 2 --out " + out_.string(), 1,
          "render: track 2 out of range: the song has 1 track(s)\n"},
+        // Too wide for one image: refused before anything is allocated.
+        {repeat + " --width 40000 --out " + out_.string(), 1,
+         "render: the staff would be 40000 x "},
         {"/nonexistent/score.gp5 --out " + out_.string(), 1,
-         "render: cannot read /nonexistent/score.gp5\n"},
+         "render: cannot read /nonexistent/score.gp5: No such file or directory\n"},
     };
     for (const auto& c : cases) {
         const Outcome r = render(c.args);

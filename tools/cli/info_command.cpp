@@ -5,6 +5,8 @@
 #include "playback/road_map.h"
 #include "playback/tempo_map.h"
 #include "song/gp_file.h"
+#include "song/score_file.h"
+#include "song/song_limits.h"
 
 #include <cerrno>
 #include <cmath>
@@ -13,32 +15,32 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace corvanta::cli {
 
 namespace {
 
-// The file's bytes, or the system's reason why they cannot be read.
-std::optional<std::vector<std::uint8_t>> readWholeFile(const std::string& path, std::string& why)
+// Text for a terminal: control characters (C0, DEL and C1) are left out, so that a title cannot
+// move the cursor, change colours or ring the bell.
+std::string printable(std::string_view s)
 {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        why = std::strerror(errno);
-        return std::nullopt;
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x20 || c == 0x7F)
+            continue;
+        // C1 controls U+0080 to U+009F are written as 0xC2 0x80 to 0xC2 0x9F.
+        if (c == 0xC2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) <= 0x9F &&
+            static_cast<unsigned char>(s[i + 1]) >= 0x80) {
+            ++i;
+            continue;
+        }
+        out += s[i];
     }
-    std::vector<std::uint8_t> bytes;
-    std::uint8_t chunk[1 << 16];
-    std::size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
-        bytes.insert(bytes.end(), chunk, chunk + n);
-    const bool failed = std::ferror(f) != 0;
-    if (failed)
-        why = std::strerror(errno);
-    std::fclose(f);
-    if (failed)
-        return std::nullopt;
-    return bytes;
+    return out;
 }
 
 std::string joined(const std::vector<std::string>& parts)
@@ -47,7 +49,7 @@ std::string joined(const std::vector<std::string>& parts)
     for (const auto& p : parts) {
         if (!out.empty())
             out += ' ';
-        out += p;
+        out += printable(p);
     }
     return out;
 }
@@ -104,13 +106,13 @@ nlohmann::ordered_json tempoMapJson(const playback::TempoMap& map)
 
 void printSummary(const std::string& path, const song::Song& s, std::ostream& out)
 {
-    out << "File: " << path << "\n"
-        << "Title: " << s.Title << "\n"
-        << "Artist: " << s.Artist << "\n"
-        << "Album: " << s.Album << "\n"
+    out << "File: " << printable(path) << "\n"
+        << "Title: " << printable(s.Title) << "\n"
+        << "Artist: " << printable(s.Artist) << "\n"
+        << "Album: " << printable(s.Album) << "\n"
         << "Tempo: " << s.Tempo << "\n"
-        << "Time signature: " << s.TimeSignature << "\n"
-        << "Key signature: " << s.KeySignature << "\n"
+        << "Time signature: " << printable(s.TimeSignature) << "\n"
+        << "Key signature: " << printable(s.KeySignature) << "\n"
         << "Tracks: " << s.Tracks.size() << "\n";
     for (std::size_t i = 0; i < s.Tracks.size(); ++i) {
         const auto& t = s.Tracks[i];
@@ -121,7 +123,7 @@ void printSummary(const std::string& path, const song::Song& s, std::ostream& ou
             for (const auto& b : m.Beats)
                 notes += b.Notes.size();
         }
-        out << "  " << i + 1 << ". " << t.Name << " [" << joined(t.Tuning) << "] "
+        out << "  " << i + 1 << ". " << printable(t.Name) << " [" << joined(t.Tuning) << "] "
             << t.Measures.size() << " measures, " << beats << " beats, " << notes << " notes\n";
     }
     const playback::RoadMap road = playback::buildRoadMap(s);
@@ -147,26 +149,37 @@ int runInfo(const std::vector<std::string>& args)
     }
 
     int status = 0;
+    // With several files, every message names the one it is about.
+    const bool several = files.size() > 1;
+    auto report = [&](const std::string& path, const std::string& text) {
+        std::cerr << (several ? printable(path) + ": " : std::string()) << printable(text) << "\n";
+    };
     for (std::size_t i = 0; i < files.size(); ++i) {
         const auto& path = files[i];
-        std::string why;
-        const auto bytes = readWholeFile(path, why);
+        const auto bytes = song::readScoreFile(path, song::kMaxScoreFileBytes);
         if (!bytes) {
-            std::cerr << "read " << path << ": " << why << "\n";
+            const std::string& why = bytes.error().text();
+            // The header check gives the reader's own texts: report them as the reader would.
+            if (song::isContentError(bytes.error()))
+                report(path, "failed to parse GP file: " + why);
+            else
+                std::cerr << "read " << printable(path) << ": " << why << "\n";
             status = 1;
             continue;
         }
         const auto song = song::parseGPFile(*bytes);
         if (!song.ok()) {
-            std::cerr << "failed to parse GP file: " << song.error().text() << "\n";
+            report(path, "failed to parse GP file: " + song.error().text());
             status = 1;
             continue;
         }
+        if (!song->ReadWarning.empty())
+            report(path, "warning: " + song->ReadWarning);
         if (json) {
-            auto j = songToJson(*song);
-            j["road_map"] = roadMapJson(playback::buildRoadMap(*song));
-            j["tempo_map"] = tempoMapJson(playback::TempoMap(*song, 0));
-            std::cout << j.dump() << "\n";
+            writeSongJson(*song, std::cout,
+                          {{"road_map", roadMapJson(playback::buildRoadMap(*song))},
+                           {"tempo_map", tempoMapJson(playback::TempoMap(*song, 0))}});
+            std::cout << "\n";
         } else {
             if (i > 0)
                 std::cout << "\n";

@@ -2,11 +2,16 @@
 #include "cli/command.h"
 
 #include "song/gp_file.h"
+#include "song/score_file.h"
+#include "song/song_limits.h"
 #include "view/staff_image.h"
+#include "view/tab_staff_renderer.h"
 
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -17,6 +22,10 @@
 
 namespace corvanta::cli {
 namespace {
+
+// The largest image written: QImage's own side limit and 256 MiB of 32-bit pixels.
+constexpr int kMaxImageSide = 32767;
+constexpr double kMaxImagePixels = 64.0 * 1024 * 1024;
 
 struct RenderOptions
 {
@@ -71,18 +80,6 @@ std::string parseArgs(const std::vector<std::string>& args, RenderOptions& opt)
     return {};
 }
 
-std::optional<std::vector<std::uint8_t>> readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::vector<std::uint8_t> data((std::istreambuf_iterator<char>(in)),
-                                   std::istreambuf_iterator<char>());
-    if (in.bad())
-        return std::nullopt;
-    return data;
-}
-
 // Text rendering needs a GUI application; without a display, draw offscreen.
 std::unique_ptr<QGuiApplication> ensureGuiApp()
 {
@@ -103,12 +100,13 @@ int runRender(const std::vector<std::string>& args)
         std::fprintf(stderr, "render: %s\n", err.c_str());
         return 2;
     }
-    const auto data = readFile(opt.file);
-    if (!data) {
-        std::fprintf(stderr, "render: cannot read %s\n", opt.file.c_str());
+    const auto data = song::readScoreFile(opt.file, song::kMaxScoreFileBytes);
+    if (!data && !song::isContentError(data.error())) {
+        std::fprintf(stderr, "render: cannot read %s: %s\n", opt.file.c_str(),
+                     data.error().text().c_str());
         return 1;
     }
-    auto parsed = song::parseGPFile(*data);
+    auto parsed = data ? song::parseGPFile(*data) : core::Result<song::Song>(data.error());
     if (!parsed) {
         std::fprintf(stderr, "render: %s: %s\n", opt.file.c_str(), parsed.error().text().c_str());
         return 1;
@@ -121,11 +119,32 @@ int runRender(const std::vector<std::string>& args)
     }
     const song::Track& track = s.Tracks[static_cast<std::size_t>(opt.track - 1)];
 
+    if (track.Tuning.size() > song::kMaxTrackStrings) {
+        std::fprintf(stderr, "render: track %d has %zu strings, more than the %zu that are drawn\n",
+                     opt.track, track.Tuning.size(), song::kMaxTrackStrings);
+        return 1;
+    }
+
     const auto app = ensureGuiApp();
     view::TabStaffFields fields;
     fields.Measures = track.Measures;
     fields.Tuning = track.Tuning;
     fields.DarkMode = opt.dark;
+    // Size the image before allocating it: a long track at a large width would ask for more
+    // memory than any picture of a staff needs.
+    {
+        view::TabStaffRenderer sizing(fields);
+        const view::StaffSize min = sizing.MinSize();
+        const double w = std::max<double>(opt.width, std::ceil(min.width));
+        const double h = std::ceil(min.height);
+        if (w > kMaxImageSide || h > kMaxImageSide || w * h > kMaxImagePixels) {
+            std::fprintf(stderr,
+                         "render: the staff would be %.0f x %.0f pixels, more than one image may "
+                         "hold (%d pixels a side, %.0f in all)\n",
+                         w, h, kMaxImageSide, kMaxImagePixels);
+            return 1;
+        }
+    }
     const QImage image = view::renderStaffImage(fields, opt.width);
     if (image.isNull()) {
         // A very long track at a large width can exceed what one image may hold.

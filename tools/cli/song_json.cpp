@@ -102,6 +102,94 @@ ordered_json trackToJson(const song::Track& t)
 
 } // namespace
 
+std::string dumpJson(const ordered_json& j)
+{
+    return j.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+}
+
+void writeSongJson(const song::Song& song, std::ostream& out, const ordered_json& extra)
+{
+    // Writes "name":value, with the comma before every field but the first of its object.
+    bool first = true;
+    auto field = [&](const char* name, const ordered_json& value) {
+        out << (first ? "" : ",") << dumpJson(ordered_json(name)) << ':' << dumpJson(value);
+        first = false;
+    };
+    auto open = [&](const char* name, char bracket) {
+        out << (first ? "" : ",") << '"' << name << "\":" << bracket;
+        first = true;
+    };
+
+    out << '{';
+    field("Title", song.Title);
+    field("Subtitle", song.Subtitle);
+    field("Artist", song.Artist);
+    field("Album", song.Album);
+    field("Tempo", song.Tempo);
+    field("TempoText", song.TempoText);
+    field("TimeSignature", song.TimeSignature);
+    field("KeySignature", song.KeySignature);
+    open("Tracks", '[');
+    for (std::size_t i = 0; i < song.Tracks.size(); ++i) {
+        const song::Track& t = song.Tracks[i];
+        out << (i ? ",{" : "{");
+        first = true;
+        field("Name", t.Name);
+        field("Tuning", t.Tuning);
+        field("TuningMIDI", t.TuningMIDI);
+        open("Measures", '[');
+        for (std::size_t k = 0; k < t.Measures.size(); ++k) {
+            const song::MeasureData& m = t.Measures[k];
+            out << (k ? ",{" : "{");
+            first = true;
+            field("Number", m.Number);
+            field("Numerator", m.Numerator);
+            field("Denominator", m.Denominator);
+            field("Chord", m.Chord);
+            field("Direction", m.Direction);
+            field("RepeatOpen", m.RepeatOpen);
+            field("RepeatClose", m.RepeatClose);
+            field("RepeatAlternative", m.RepeatAlternative);
+            open("Beats", '[');
+            // Beat by beat and note by note: one measure may hold a great many of them.
+            for (std::size_t b = 0; b < m.Beats.size(); ++b) {
+                const song::BeatData& beat = m.Beats[b];
+                out << (b ? ",{" : "{") << "\"Notes\":[";
+                for (std::size_t n = 0; n < beat.Notes.size(); ++n)
+                    out << (n ? "," : "") << dumpJson(noteToJson(beat.Notes[n]));
+                out << ']';
+                first = false;
+                field("Duration", beat.Duration);
+                field("TremoloBar", bendToJson(beat.TremoloBar));
+                field("StrokeDown", beat.StrokeDown);
+                field("StrokeUp", beat.StrokeUp);
+                field("FadeIn", beat.FadeIn);
+                field("Slap", beat.Slap);
+                field("PickStroke", beat.PickStroke);
+                out << '}';
+            }
+            out << ']';
+            first = false;
+            ordered_json directions = ordered_json::array();
+            for (const auto& d : m.Directions)
+                directions.push_back(
+                    {{"Kind", song::directionKindName(d.Kind)}, {"Text", d.Text}});
+            field("Directions", directions);
+            out << '}';
+        }
+        out << "]}";
+    }
+    out << ']';
+    first = false;
+    ordered_json changes = ordered_json::array();
+    for (const auto& c : song.TempoChanges)
+        changes.push_back({{"Measure", c.Measure}, {"Tick", c.Tick}, {"Tempo", c.Tempo}});
+    field("TempoChanges", changes);
+    for (const auto& [key, value] : extra.items())
+        field(key.c_str(), value);
+    out << '}';
+}
+
 nlohmann::ordered_json songToJson(const song::Song& song)
 {
     ordered_json tracks = ordered_json::array();

@@ -152,7 +152,7 @@ std::string keySignatureName(std::int64_t key, std::int64_t mode)
 }
 
 GpReader::GpReader(std::span<const std::uint8_t> data, GpFormat format)
-    : in_(data, kSongBlockOffset), format_(format)
+    : in_(data, kSongBlockOffset), format_(format), budget_(data.size())
 {
 }
 
@@ -339,9 +339,9 @@ GpReader::MeasureHeader GpReader::parseMeasureHeader(const MeasureHeader* previo
     }
     const std::uint8_t flags = in_.byte();
     if (flags & kHeaderNumerator)
-        h.numerator = in_.byte();
+        h.numerator = clampNumerator(in_.byte());
     if (flags & kHeaderDenominator)
-        h.denominator = in_.byte();
+        h.denominator = clampDenominator(in_.byte());
     h.repeatOpen = (flags & kHeaderRepeatOpen) != 0;
     if (h.repeatOpen)
         claimedEndings_ = 0;
@@ -436,10 +436,14 @@ void GpReader::parseMeasures(const std::vector<MeasureHeader>& headers, std::vec
     std::vector<StringFrets> frets(tracks.size(), StringFrets{});
     for (auto& t : tracks)
         t.Measures.reserve(headers.size());
+    if (in_.overran())
+        firstMissingMeasure_ = 1;
 
     for (std::size_t i = 0; i < headers.size(); ++i) {
         const MeasureHeader& h = headers[i];
         for (std::size_t j = 0; j < tracks.size(); ++j) {
+            if (budget_.exceeded())
+                return;
             MeasureData& m = tracks[j].Measures.emplace_back();
             m.Number = static_cast<std::int64_t>(i) + 1;
             m.Numerator = h.numerator;
@@ -455,6 +459,8 @@ void GpReader::parseMeasures(const std::vector<MeasureHeader>& headers, std::vec
             parseVoice(m.Beats, frets[j]);
             if (isGP5())
                 skipVoice(); // only the first voice is kept
+            if (in_.overran() && firstMissingMeasure_ == 0)
+                firstMissingMeasure_ = m.Number;
         }
     }
 }
@@ -463,6 +469,8 @@ void GpReader::parseVoice(std::vector<BeatData>& beats, StringFrets& frets)
 {
     const std::int64_t count = in_.integer();
     if (count < 1 || count > kMaxBeatsPerVoice)
+        return;
+    if (!budget_.addBeats(static_cast<std::uint64_t>(count)))
         return;
     beats.reserve(static_cast<std::size_t>(count));
     beatTick_ = 0;
@@ -505,8 +513,10 @@ void GpReader::parseBeat(BeatData& beat, StringFrets& frets, bool keepNotes)
     const std::uint8_t stringBits = in_.byte() & 0x7F;
     // A rest keeps no notes, but any note records it has are read to stay in step.
     const bool keep = keepNotes && !rest;
-    if (keep && stringBits)
+    if (keep && stringBits) {
+        budget_.addNotes(noteCount(stringBits));
         beat.Notes.reserve(noteCount(stringBits));
+    }
     for (std::int64_t s = 1; s <= kMaxStrings; ++s) {
         if (!(stringBits & (1u << (7 - s))))
             continue;
@@ -607,19 +617,18 @@ void GpReader::parseMixTable()
     in_.skip(1); // instrument
     if (isGP5())
         in_.skip(kMixRseInstrumentSize);
-    std::array<std::int8_t, kMixValues> values{};
-    for (auto& v : values)
-        v = in_.signedByte();
+    // Every value that changes something (0 or more) carries a transition length after the
+    // values; only their number matters here.
+    std::size_t transitions = 0;
+    for (int i = 0; i < kMixValues; ++i)
+        transitions += in_.signedByte() >= 0 ? 1 : 0;
     if (isGP5())
         skipIntByteSizeString(); // tempo name
     const std::int32_t tempo = in_.integer();
     // -1 leaves the tempo unchanged; values outside the song tempo's range are not trusted.
     if (tempo >= kMinTempo && tempo <= kMaxTempo)
         tempoChanges_.push_back({measureIndex_, beatTick_, static_cast<double>(tempo)});
-    // Every value that changes something carries its transition length after the values.
-    for (auto v : values)
-        if (v >= 0)
-            in_.skip(1);
+    in_.skip(transitions);
     if (tempo >= 0) {
         in_.skip(1);
         if (format_.layout510)

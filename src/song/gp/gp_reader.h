@@ -2,6 +2,7 @@
 
 #include "song/gp/byte_reader.h"
 #include "song/song.h"
+#include "song/song_limits.h"
 
 #include <array>
 #include <cstddef>
@@ -41,6 +42,13 @@ public:
 
     // Bytes consumed so far; after parseGPSong, where the reading stopped.
     std::size_t position() const { return in_.position(); }
+
+    // After parseGPSong: the number of the first measure whose data the file does not hold
+    // whole (1 when the file ends before the measures), or 0 when it read to the end.
+    std::int64_t firstMissingMeasure() const { return firstMissingMeasure_; }
+
+    // After parseGPSong: exceeded when the song would have grown past what the file can hold.
+    const ReadBudget& budget() const { return budget_; }
 
 private:
     struct MeasureHeader
@@ -111,6 +119,8 @@ private:
     std::int64_t measureIndex_ = 0;
     std::int64_t beatTick_ = 0;
     std::vector<TempoChange> tempoChanges_;
+    std::int64_t firstMissingMeasure_ = 0;
+    ReadBudget budget_;
 };
 
 // The version named by the text at the start of the file, or nothing when it names none this

@@ -1,5 +1,8 @@
 #include "song/gpif/gpif_document.h"
 
+#include <string>
+#include <string_view>
+
 namespace corvanta::song::gpif {
 namespace {
 
@@ -41,10 +44,62 @@ GpifRhythm decodeRhythm(pugi::xml_node n)
     return r;
 }
 
+// Elements, attributes and other markup the parser would make nodes of: at most one per '<'
+// and one per '='.
+std::size_t markupCount(std::string_view text)
+{
+    std::size_t n = 0;
+    for (char c : text)
+        n += (c == '<') + (c == '=');
+    return n;
+}
+
+// An element's text is all of its text and CDATA children together: some writers split a value
+// into several CDATA sections. Joining them once here lets every reader take the first child.
+void joinTextChildren(pugi::xml_node root)
+{
+    std::vector<pugi::xml_node> stack{root};
+    std::string joined;
+    while (!stack.empty()) {
+        pugi::xml_node node = stack.back();
+        stack.pop_back();
+        pugi::xml_node first;
+        bool several = false;
+        for (pugi::xml_node c : node.children()) {
+            const auto type = c.type();
+            if (type == pugi::node_element) {
+                stack.push_back(c);
+            } else if (type == pugi::node_pcdata || type == pugi::node_cdata) {
+                if (!first)
+                    first = c;
+                else
+                    several = true;
+            }
+        }
+        if (!several)
+            continue;
+        joined.clear();
+        for (pugi::xml_node c = first; c;) {
+            const pugi::xml_node next = c.next_sibling();
+            const auto type = c.type();
+            if (type == pugi::node_pcdata || type == pugi::node_cdata) {
+                joined += c.value();
+                if (c != first)
+                    node.remove_child(c);
+            }
+            c = next;
+        }
+        first.set_value(joined.c_str(), joined.size());
+    }
+}
+
 } // namespace
 
-core::Result<std::unique_ptr<GpifDocument>> decodeGpif(std::string text)
+core::Result<std::unique_ptr<GpifDocument>> decodeGpif(std::string text, std::size_t maxNodes)
 {
+    if (markupCount(text) > maxNodes)
+        return core::Error("score too large: more than " + std::to_string(maxNodes) +
+                           " XML elements and attributes");
     auto doc = std::make_unique<GpifDocument>();
     doc->Text = std::move(text);
     const pugi::xml_parse_result parsed =
@@ -55,6 +110,7 @@ core::Result<std::unique_ptr<GpifDocument>> decodeGpif(std::string text)
     const pugi::xml_node root = doc->Xml.document_element();
     if (!root)
         return core::Error("no document element");
+    joinTextChildren(root);
 
     const pugi::xml_node score = root.child("Score");
     doc->Score = {childText(score, "Title"), childText(score, "SubTitle"),

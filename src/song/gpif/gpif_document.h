@@ -4,6 +4,7 @@
 
 #include <pugixml.hpp>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -107,10 +108,12 @@ struct GpifDocument
 };
 
 // Parses `text` (taken over by the result) and decodes its collections. The error is the XML
-// parser's description of the first fault.
-core::Result<std::unique_ptr<GpifDocument>> decodeGpif(std::string text);
+// parser's description of the first fault, or "score too large: ..." when the text holds more
+// than `maxNodes` elements and attributes.
+core::Result<std::unique_ptr<GpifDocument>> decodeGpif(std::string text,
+                                                       std::size_t maxNodes = SIZE_MAX);
 
-// Text of the first text or CDATA child of `node`; empty when there is none.
+// Text of `node`: decoding joins all of an element's text and CDATA children into the first.
 inline std::string_view textOf(pugi::xml_node node)
 {
     return node.child_value();

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <unordered_map>
 
 namespace corvanta::song::gpif {
 namespace {
@@ -91,8 +92,8 @@ MasterBarInfo masterBarInfo(const GpifMasterBar& mb)
     info.repeatAlternative = alternateEndingBits(mb.AlternateEndings);
     const std::string_view time = mb.Time;
     if (const auto slash = time.find('/'); slash != std::string_view::npos) {
-        info.numerator = parseInt(time.substr(0, slash)).value_or(0);
-        info.denominator = parseInt(time.substr(slash + 1)).value_or(0);
+        info.numerator = clampNumerator(parseInt(time.substr(0, slash)).value_or(0));
+        info.denominator = clampDenominator(parseInt(time.substr(slash + 1)).value_or(0));
     }
     info.bars = words(mb.Bars);
     return info;
@@ -179,7 +180,10 @@ void setTuning(Track& track, std::vector<std::int64_t> midi)
 
 void applyTuning(pugi::xml_node node, Track& track)
 {
-    const auto pitches = words(tuningPitches(node));
+    auto pitches = words(tuningPitches(node));
+    // Pitches run from the lowest string; a tuning longer than any instrument keeps its lowest.
+    if (pitches.size() > kMaxTrackStrings)
+        pitches.resize(kMaxTrackStrings);
     if (!pitches.empty()) {
         std::vector<std::int64_t> midi;
         for (auto it = pitches.rbegin(); it != pitches.rend(); ++it)
@@ -282,8 +286,8 @@ std::optional<std::int64_t> notePitch(const NoteEntry& e, const NoteData& n, con
 class TrackAssembler
 {
 public:
-    TrackAssembler(const Tables& tables, TrackShape& shape)
-        : tables_(tables), shape_(shape),
+    TrackAssembler(const Tables& tables, TrackShape& shape, ReadBudget& budget)
+        : tables_(tables), shape_(shape), budget_(budget),
           strings_(static_cast<std::int64_t>(shape.track.TuningMIDI.size()))
     {
     }
@@ -349,6 +353,9 @@ private:
         static const BeatEntry kEmpty;
         const auto found = tables_.beats.find(beatID);
         const BeatEntry& entry = found == tables_.beats.end() ? kEmpty : found->second;
+        // Beats and notes may be referenced over and over: the budget counts every use.
+        if (!budget_.addBeats(1) || !budget_.addNotes(entry.NoteIDs.size()))
+            return;
         if (m.Chord.empty() && entry.HasChord) {
             if (const auto chord = shape_.chords.find(entry.ChordID); chord != shape_.chords.end())
                 m.Chord = chord->second;
@@ -376,16 +383,20 @@ private:
     }
 
     // Each waiting grace note ornaments the note on its string; the first grace note before a
-    // note wins, and one whose string the beat does not strike is lost with its beat.
+    // note wins, and one whose string the beat does not strike is lost with its beat. Each
+    // string's notes are taken in order, so the pass stays linear however many notes wait.
     void attachGraceNotes(BeatData& beat)
     {
+        if (pending_.empty())
+            return;
+        std::unordered_map<std::int64_t, std::size_t> next;
         for (const auto& [string, grace] : pending_) {
-            for (NoteData& n : beat.Notes) {
-                if (n.String == string && !n.GraceNote) {
-                    n.GraceNote = grace;
-                    break;
-                }
-            }
+            std::size_t& i = next.try_emplace(string, 0).first->second;
+            while (i < beat.Notes.size() &&
+                   (beat.Notes[i].String != string || beat.Notes[i].GraceNote))
+                ++i;
+            if (i < beat.Notes.size())
+                beat.Notes[i++].GraceNote = grace;
         }
         pending_.clear();
     }
@@ -426,6 +437,7 @@ private:
 
     const Tables& tables_;
     TrackShape& shape_;
+    ReadBudget& budget_;
     std::int64_t strings_;
     // One flag per note added, in track order: the note starts a legato pair.
     std::vector<bool> hopo_;
@@ -455,7 +467,7 @@ std::vector<TrackShape> trackShapes(const GpifDocument& doc)
 
 } // namespace
 
-Song buildSong(const GpifDocument& doc)
+core::Result<Song> buildSong(const GpifDocument& doc, ReadBudget& budget)
 {
     Song song;
     song.Title = trim(doc.Score.Title);
@@ -478,14 +490,20 @@ Song buildSong(const GpifDocument& doc)
         }
     }
 
+    // Every track has a measure per master bar: check the product before building any.
+    if (!budget.addMeasures(static_cast<std::uint64_t>(infos.size()) *
+                            std::max<std::uint64_t>(doc.Tracks.size(), 1)))
+        return core::Error(budget.what());
     const Tables tables = buildTables(doc);
     std::vector<TrackShape> shapes = trackShapes(doc);
     for (TrackShape& shape : shapes) {
-        TrackAssembler assembler(tables, shape);
+        TrackAssembler assembler(tables, shape, budget);
         std::vector<MeasureData> measures;
         measures.reserve(infos.size());
-        for (std::size_t i = 0; i < infos.size(); ++i)
+        for (std::size_t i = 0; i < infos.size() && !budget.exceeded(); ++i)
             measures.push_back(assembler.measure(i, infos[i]));
+        if (budget.exceeded())
+            return core::Error(budget.what());
         assembler.resolveLegato(measures);
         shape.track.Measures = std::move(measures);
         song.Tracks.push_back(std::move(shape.track));

@@ -2,6 +2,7 @@
 
 #include "song/gpif/gpif_text.h"
 #include "song/song.h"
+#include "song/song_limits.h"
 
 #include <array>
 #include <utility>
@@ -47,11 +48,12 @@ std::string gp6KeyName(std::string_view accidentalCount, std::string_view transp
         return {};
     const bool minor = mode == "Minor" || mode == "1";
     std::int64_t n = *count;
+    // Checked before negating: the most negative count has no positive counterpart.
+    if (n < -6 || n > 6)
+        return {};
     const bool flats = transposeAs == "Flats" || n < 0;
     if (n < 0)
         n = -n;
-    if (n > 6)
-        return {};
     const KeyRow& row =
         minor ? (flats ? kMinorFlats : kMinorSharps) : (flats ? kMajorFlats : kMajorSharps);
     return std::string(row[static_cast<std::size_t>(n)]) + (minor ? " minor" : " major");
@@ -80,7 +82,7 @@ std::int64_t gp6RhythmTicks(std::string_view, std::string_view noteValue, std::s
     }
     applyTuplet(result, tupletNum, tupletDen);
     applyTuplet(result, secondaryNum, secondaryDen);
-    return result;
+    return clampBeatTicks(result);
 }
 
 std::string_view directionText(std::string_view word)

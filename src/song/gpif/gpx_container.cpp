@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace corvanta::song::gpif {
 namespace {
@@ -70,13 +71,17 @@ bool looksLikeGpx(std::span<const std::uint8_t> data)
     return startsWith(data, "BCFZ") || startsWith(data, "BCFS");
 }
 
-core::Result<std::vector<std::uint8_t>> inflateBcfz(std::span<const std::uint8_t> data)
+core::Result<std::vector<std::uint8_t>> inflateBcfz(std::span<const std::uint8_t> data,
+                                                    std::size_t maxBytes)
 {
     if (!startsWith(data, "BCFZ"))
         return core::Error("missing BCFZ header");
     if (data.size() < 8)
         return core::Error("BCFZ header cut short");
     const std::size_t expected = readU32(data, 4);
+    if (expected > maxBytes)
+        return core::Error("score too large: the score document unpacks to more than " +
+                           std::to_string(maxBytes) + " bytes");
     if (expected > kMaxUnpackedSize)
         return core::Error("declared size too large");
 
@@ -150,12 +155,13 @@ core::Result<GpxLookup> findBcfsFile(std::span<const std::uint8_t> image, std::s
     return result;
 }
 
-core::Result<GpxLookup> readGpxFile(std::span<const std::uint8_t> data, std::string_view name)
+core::Result<GpxLookup> readGpxFile(std::span<const std::uint8_t> data, std::string_view name,
+                                    std::size_t maxBytes)
 {
     std::vector<std::uint8_t> inflated;
     std::span<const std::uint8_t> image = data;
     if (startsWith(data, "BCFZ")) {
-        auto r = inflateBcfz(data);
+        auto r = inflateBcfz(data, maxBytes);
         if (!r.ok())
             return r.error();
         inflated = std::move(r).value();

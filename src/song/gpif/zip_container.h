@@ -2,6 +2,7 @@
 
 #include "core/error.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -18,7 +19,10 @@ struct ZipLookup
 };
 
 // Opens the archive and reads the first ".gpif" entry that reads whole. The error is the bare
-// cause of a failure to open the archive.
-core::Result<ZipLookup> readGpifFromZip(std::span<const std::uint8_t> data);
+// cause: the archive cannot be opened, every candidate entry is damaged (bad CRC, broken
+// compressed data), or the entries read unpack to more than `maxBytes` together
+// ("score too large: ...").
+core::Result<ZipLookup> readGpifFromZip(std::span<const std::uint8_t> data,
+                                        std::size_t maxBytes = std::size_t{512} << 20);
 
 } // namespace corvanta::song::gpif
