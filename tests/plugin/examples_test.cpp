@@ -1,4 +1,7 @@
+#include "plugin/install.h"
 #include "plugin/lua_plugin.h"
+#include "plugin/manifest.h"
+#include "plugin_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -352,6 +355,25 @@ TEST(ShippedExamples, EachPassesValidationWithTheFullReport)
                               "  [3/3] Checking plugin.on_init and plugin.on_shutdown ... OK\n")
             << e.folder;
     }
+}
+
+// Installing an example folder, as Plugins > Install Plugin… does, makes it a plugin the menus
+// list under its manifest name.
+TEST(ShippedExamples, EachInstallsFromItsFolder)
+{
+    TempFolder tmp;
+    const std::string pluginDir = (tmp.path() / "plugins").string();
+    std::vector<std::string> want;
+    for (const Example& e : kExamples) {
+        const core::Status st = doInstallDir(exampleDir(e.folder), pluginDir);
+        ASSERT_TRUE(st.ok()) << e.folder << ": " << st.error().text();
+        want.push_back(e.name);
+    }
+    std::vector<std::string> names;
+    for (const Manifest& m : DiscoverAll(pluginDir))
+        names.push_back(m.Name);
+    // Listed in the byte order of their folder names.
+    EXPECT_EQ(names, (std::vector<std::string>{"Chord Viewer", "Metronome", "Practice Log"}));
 }
 
 } // namespace
