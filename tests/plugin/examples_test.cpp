@@ -1,5 +1,8 @@
+#include "core/preferences.h"
+#include "plugin/host_services.h"
 #include "plugin/install.h"
 #include "plugin/lua_plugin.h"
+#include "plugin/manager.h"
 #include "plugin/manifest.h"
 #include "plugin_folder.h"
 
@@ -374,6 +377,58 @@ TEST(ShippedExamples, EachInstallsFromItsFolder)
         names.push_back(m.Name);
     // Listed in the byte order of their folder names.
     EXPECT_EQ(names, (std::vector<std::string>{"Chord Viewer", "Metronome", "Practice Log"}));
+}
+
+// Loaded through the manager against the real host services (without a screen), each example
+// starts, follows a short playback and opens its window action without a Lua error.
+TEST(ShippedExamples, EachRunsAgainstTheRealHost)
+{
+    TempFolder tmp;
+    const std::string pluginDir = (tmp.path() / "plugins").string();
+    for (const Example& e : kExamples)
+        ASSERT_TRUE(doInstallDir(exampleDir(e.folder), pluginDir).ok()) << e.folder;
+    core::EventBus bus;
+    core::MemoryPreferences prefs;
+    HostEnv env;
+    env.bus = &bus;
+    env.prefs = &prefs;
+    env.configDir = (tmp.path() / "config").string();
+    Manager manager(bus, hostServicesFactory(env), pluginDir);
+    auto song = std::make_shared<core::SongInfo>();
+    song->Title = "Etude";
+    song->TrackNames = {"Guitar"};
+    song->TrackTunings = {{64, 59, 55, 50, 45, 40}};
+    manager.CurrentSongFn = [song] { return song; };
+
+    ::testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStdout();
+    manager.LoadAll();
+    for (const Example& e : kExamples) {
+        ASSERT_TRUE(manager.IsLoaded(e.name)) << e.name;
+        if (Action open = manager.PluginOpenFn(e.name))
+            open();
+    }
+    bus.Emit("file.open", core::makeEventData({{"song", core::EventMap{{"title", "Etude"}}}}));
+    bus.Emit("playback.start", core::makeEventData({{"title", "Etude"}, {"tempo", 120}}));
+    for (int beat = 1; beat <= 4; ++beat) {
+        bus.Emit("beat", core::makeEventData({{"beat_number", beat}, {"total_beats", 4}}));
+        bus.Emit(
+            "beat.in_measure",
+            core::makeEventData({{"measure", 1}, {"beat_in_measure", beat}, {"beat_tick", 0}}));
+        bus.Emit("beat.metronome_pulse",
+                 core::makeEventData(
+                     {{"measure", 1}, {"beat", beat}, {"numerator", 4}, {"denominator", 4}}));
+        bus.Emit("note", core::makeEventData({{"track", 0}, {"string", 2}, {"fret", beat}}));
+    }
+    bus.Emit("playback.stop", core::makeEventData({}));
+    manager.ShutdownAll();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(out.find("error"), std::string::npos) << out;
+    EXPECT_EQ(log.find("skipping"), std::string::npos) << log;
+    EXPECT_EQ(log.find("shutdown"), std::string::npos) << log;
 }
 
 } // namespace

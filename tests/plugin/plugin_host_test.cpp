@@ -1,3 +1,5 @@
+#include "core/preferences.h"
+#include "plugin/host_services.h"
 #include "plugin/lua_plugin.h"
 #include "plugin/manager.h"
 #include "plugin/manifest.h"
@@ -6,8 +8,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <thread>
 #include <unistd.h>
 
 namespace corvanta::plugin::testing {
@@ -412,6 +417,73 @@ TEST(Validate, ReportsEachStepAndStopsAtTheFirstFailure)
                 << c.name << ": " << st.error().text();
         }
     }
+}
+
+// Three plugins whose handlers run on a publishing worker while this thread runs their open
+// actions, and the program closes mid-way: nothing overlaps inside one interpreter (the handler
+// below would see its own flag set), and nothing enters an interpreter after shutdown.
+TEST(Manager, HandlersOnAWorkerWhileTheUiThreadCallsInAndShutsDown)
+{
+    Host h;
+    core::MemoryPreferences prefs;
+    HostEnv env;
+    env.bus = &h.bus;
+    env.prefs = &prefs;
+    env.configDir = h.tmp.str();
+    Manager manager(h.bus, hostServicesFactory(env), h.manager.pluginDir());
+    const char* script = R"(
+        local busy, count = false, 0
+        local function enter()
+            if busy then error('overlap') end
+            busy = true
+            count = count + 1
+            local s = 0
+            for i = 1, 200 do s = s + i end
+            plugin.set_pref('count', count)
+            busy = false
+        end
+        plugin.on('beat', function(e) enter() end)
+        plugin.on('note', function(e) enter() end)
+        plugin.add_toolbar_item('Open', enter)
+        plugin.on_shutdown = function() plugin.set_pref('closed', 'yes') end
+    )";
+    for (const char* n : {"one", "two", "three"})
+        h.plugin(n, n, script);
+    CaptureStdout();
+    manager.LoadAll();
+    ASSERT_EQ(manager.Loaded().size(), 3u);
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> emitted{0};
+    std::thread worker([&] {
+        while (!stop) {
+            h.bus.Emit("beat", core::makeEventData({{"beat_number", 1}}));
+            h.bus.Emit("note", core::makeEventData({{"track", 0}}));
+            ++emitted;
+        }
+    });
+    for (int i = 0; i < 200; ++i)
+        for (const char* n : {"one", "two", "three"})
+            manager.PluginOpenFn(n)();
+    while (emitted < 50)
+        std::this_thread::yield();
+    manager.ShutdownAll();
+    std::map<std::string, std::string> atClose;
+    for (const char* n : {"one", "two", "three"}) {
+        EXPECT_EQ(prefs.String(std::string("plugin.") + n + ".closed", ""), "yes") << n;
+        atClose[n] = prefs.String(std::string("plugin.") + n + ".count", "");
+        EXPECT_FALSE(atClose[n].empty()) << n;
+    }
+    const int before = emitted;
+    while (emitted < before + 50)
+        std::this_thread::yield();
+    stop = true;
+    worker.join();
+    const std::string out = capturedStdout();
+    EXPECT_EQ(out.find("overlap"), std::string::npos) << out;
+    for (const char* n : {"one", "two", "three"})
+        EXPECT_EQ(prefs.String(std::string("plugin.") + n + ".count", ""), atClose[n])
+            << n << ": entered after shutdown";
 }
 
 } // namespace

@@ -172,8 +172,7 @@ void writeSongJson(const song::Song& song, std::ostream& out, const ordered_json
             first = false;
             ordered_json directions = ordered_json::array();
             for (const auto& d : m.Directions)
-                directions.push_back(
-                    {{"Kind", song::directionKindName(d.Kind)}, {"Text", d.Text}});
+                directions.push_back({{"Kind", song::directionKindName(d.Kind)}, {"Text", d.Text}});
             field("Directions", directions);
             out << '}';
         }
