@@ -1,10 +1,10 @@
 // Lateness of beats on the real clock with three Lua plugins subscribed to every playback event,
 // against the same song without them.
+#include "core/preferences.h"
 #include "playback/payloads.h"
 #include "playback/playback.h"
-#include "plugin/manager.h"
 #include "plugin/host_services.h"
-#include "core/preferences.h"
+#include "plugin/manager.h"
 
 #include <benchmark/benchmark.h>
 

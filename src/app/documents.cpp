@@ -6,6 +6,7 @@
 #include "song/song_limits.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -100,9 +101,47 @@ void TabViewer::loadDocument(QIODevice& stream, const std::string& uri)
         dialogs_.showError(core::wrap("failed to read file", bytes.error()).text());
         return;
     }
-    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes->constData());
-    core::Result<song::Song> parsed =
-        parse_(std::span<const std::uint8_t>(data, static_cast<std::size_t>(bytes->size())));
+    const std::uint64_t generation = ++loadGeneration_;
+    auto spanOf = [](const QByteArray& b) {
+        return std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(b.constData()),
+                                             static_cast<std::size_t>(b.size()));
+    };
+    if (bytes->size() <= kSyncParseLimit) {
+        finishLoad(parse_(spanOf(*bytes)), uri);
+        return;
+    }
+    if (loader_.joinable())
+        loader_.join();
+    setBusy(true);
+    const QString name = QUrl(QString::fromStdString(uri)).fileName();
+    window_->statusBar()->showMessage(QStringLiteral("Opening %1…").arg(name));
+    loader_ = std::thread([this, parse = parse_, data = std::move(*bytes), uri, generation,
+                           alive = std::weak_ptr<char>(alive_), run = runOnUi_, spanOf] {
+        auto parsed = std::make_shared<core::Result<song::Song>>(parse(spanOf(data)));
+        run([this, alive, generation, uri, parsed] {
+            // Dropped when the viewer is gone or a newer open has started since.
+            if (alive.expired() || generation != loadGeneration_)
+                return;
+            finishLoad(std::move(*parsed), uri);
+        });
+    });
+}
+
+void TabViewer::setBusy(bool busy)
+{
+    if (busy == busy_)
+        return;
+    busy_ = busy;
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+void TabViewer::finishLoad(core::Result<song::Song> parsed, const std::string& uri)
+{
+    setBusy(false);
+    window_->statusBar()->clearMessage();
     if (!parsed) {
         dialogs_.showError(core::wrap("failed to parse GP file", parsed.error()).text());
         return;

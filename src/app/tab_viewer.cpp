@@ -85,6 +85,9 @@ TabViewer::TabViewer(TabViewerParts parts, const AppSettings& settings)
 TabViewer::~TabViewer()
 {
     alive_.reset();
+    if (loader_.joinable())
+        loader_.join();
+    setBusy(false);
     // No worker may still be publishing to the transport's handlers once they are gone.
     playback_.Stop();
     playback_.WaitForWorkers();

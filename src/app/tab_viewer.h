@@ -23,6 +23,7 @@
 #include <mutex>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 class QAction;
@@ -188,7 +189,12 @@ private:
     void SetTempoControlsEnabled(bool enabled) override;
 
     // Loads a file whose URI text is `uri`; the URI becomes current only when the file loads.
+    // Files above kSyncParseLimit are read on a worker while the window shows that it is busy;
+    // the old song stays until the new one is ready.
     void loadDocument(QIODevice& stream, const std::string& uri);
+    // Shows a read song (or says why it could not be read).
+    void finishLoad(core::Result<song::Song> parsed, const std::string& uri);
+    void setBusy(bool busy);
     void setupUI();
     void buildFileMenu();
     void buildViewMenu();
@@ -216,7 +222,17 @@ private:
     // Work queued to the UI thread checks this before touching the viewer, so that work still
     // queued when the viewer goes away is dropped.
     std::shared_ptr<char> alive_ = std::make_shared<char>();
+    // The worker reading a large score; joined before the next one starts and at destruction.
+    std::thread loader_;
+    // Counts loads on the UI thread, so that a slow read finishing after a newer open is dropped.
+    std::uint64_t loadGeneration_ = 0;
+    bool busy_ = false;
 
+public:
+    // Scores up to this size are read at once; they take milliseconds.
+    static constexpr qsizetype kSyncParseLimit = 256 * 1024;
+
+private:
     std::unique_ptr<MainWindow> window_;
     QStackedWidget* pageContainer_ = nullptr;
     QWidget* grayBg_ = nullptr;

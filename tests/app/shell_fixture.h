@@ -237,9 +237,11 @@ protected:
     }
 
     // Writes a score file whose bytes name `song`; the fake reader turns them back into it.
-    QString writeScore(const std::string& fileName, song::Song song)
+    QString writeScore(const std::string& fileName, song::Song song, std::size_t size = 0)
     {
-        const std::string key = "score:" + fileName;
+        std::string key = "score:" + fileName;
+        if (key.size() < size)
+            key.resize(size, ' ');
         songs_[key] = std::move(song);
         return writeFile(fileName, key);
     }

@@ -318,6 +318,37 @@ TEST_F(ShellTest, FailedParseKeepsThePreviousSongButBecomesTheLastFile)
     EXPECT_EQ(tv.window()->windowTitle(), "Corvanta Tab Reader - good.gp5");
 }
 
+// A large score is read on a worker: the window says it is busy and keeps the old song until the
+// new one is ready; a newer open made meanwhile wins over a slow one.
+TEST_F(ShellTest, LargeScoresAreReadOffTheWindowWhileTheOldSongStays)
+{
+    TabViewer& tv = viewer();
+    const std::size_t big = TabViewer::kSyncParseLimit + 1;
+    openViaDialog(writeScore("small.gp5", makeSong("Small", 100, {guitarTrack("G", 2)})));
+    ASSERT_EQ(tv.currentSong()->Title, "Small") << "small files open at once";
+    clearEvents();
+
+    openViaDialog(writeScore("big.gp5", makeSong("Big", 100, {guitarTrack("G", 3)}), big));
+    EXPECT_EQ(tv.currentSong()->Title, "Small");
+    EXPECT_EQ(tv.window()->statusBar()->currentMessage(), QString::fromUtf8("Opening big.gp5…"));
+    EXPECT_NE(QApplication::overrideCursor(), nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return tv.currentSong()->Title == "Big"; }));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(tv.window()->statusBar()->currentMessage(), "");
+    EXPECT_EQ(events("file.open").size(), 1u);
+
+    openViaDialog(writeScore("slow.gp5", makeSong("Slow", 100, {guitarTrack("G", 1)}), big));
+    openViaDialog(writeScore("quick.gp5", makeSong("Quick", 100, {guitarTrack("G", 1)})));
+    EXPECT_EQ(tv.currentSong()->Title, "Quick");
+    pumpUntil([] { return false; }); // let the slow read finish and be dropped
+    EXPECT_EQ(tv.currentSong()->Title, "Quick");
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    openViaDialog(writeFile("broken.gp5", std::string(big, 'x')));
+    ASSERT_TRUE(pumpUntil([&] { return !dialogs.errors.empty(); }));
+    EXPECT_EQ(tv.currentSong()->Title, "Quick") << "a failed read keeps the old song";
+}
+
 // A damaged file shows its readable part; the status area says what is missing until a file that
 // read whole replaces it or the file is closed.
 TEST_F(ShellTest, ReadWarningOfADamagedFileShowsInTheStatusArea)
