@@ -10,7 +10,7 @@ namespace corvanta::plugin {
 // become 0 (bounds) or the minimum (value), so the toolkit never sees one.
 SliderSpec makeSliderSpec(double a, double b, double step, double value);
 
-// `value` clamped to the spec's bounds and snapped as makeSliderSpec does; a range holding no
+// `value` clamped to the slider's bounds and snapped as makeSliderSpec does; a range holding no
 // multiple of the step keeps the clamped value.
 double snapSliderValue(const SliderSpec& spec, double value);
 
