@@ -25,11 +25,13 @@ TEST(PluginSound, ALoadedSoundFontTakesOverAndNotesReachTheOutput)
     env.sound = &sound;
     env.configDir = tmp.str();
     Manager manager(bus, hostServicesFactory(env), (tmp.path() / "plugins").string());
-    tmp.plugin("plugins/synth", "Synth", std::string(R"(
+    tmp.plugin("plugins/synth", "Synth",
+               std::string(R"(
         plugin.on_init = function()
             local ok, err = plugin.load_wav('missing.wav')
             assert(ok == nil and type(err) == 'string', 'a missing sample is an error value')
-            assert(plugin.load_soundfont(')") + CORVANTA_SOURCE_DIR + R"(/assets/piano.sf2'))
+            assert(plugin.load_soundfont(')") +
+                   CORVANTA_SOURCE_DIR + R"(/assets/piano.sf2'))
             plugin.play_note(60, nil, 250)
         end
     )");
