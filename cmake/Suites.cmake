@@ -25,6 +25,7 @@ function(corvanta_bench_suite dir)
     add_executable(${dir}_bench ${sources})
     target_link_libraries(${dir}_bench PRIVATE corvanta_${dir} benchmark::benchmark_main
                                                corvanta_warnings)
+    target_include_directories(${dir}_bench PRIVATE ${CMAKE_SOURCE_DIR}/bench)
     target_compile_definitions(${dir}_bench PRIVATE
         CORVANTA_SHARED_DIR="${CORVANTA_SHARED_DIR}"
         CORVANTA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

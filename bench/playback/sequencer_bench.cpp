@@ -1,6 +1,8 @@
 #include "playback/payloads.h"
 #include "playback/playback.h"
 
+#include "bench_stats.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -14,6 +16,8 @@
 using namespace corvanta;
 using namespace corvanta::playback;
 using Steady = std::chrono::steady_clock;
+
+using corvanta::bench::percentile;
 
 namespace {
 
@@ -46,13 +50,6 @@ void busyWait(std::chrono::nanoseconds d)
     const auto until = Steady::now() + d;
     while (Steady::now() < until) {
     }
-}
-
-double percentile(std::vector<double> v, double p)
-{
-    std::sort(v.begin(), v.end());
-    const auto rank = static_cast<std::size_t>(std::ceil(p * static_cast<double>(v.size())));
-    return v[std::max<std::size_t>(rank, 1) - 1];
 }
 
 } // namespace

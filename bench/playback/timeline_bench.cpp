@@ -5,6 +5,8 @@
 #include "playback/timeline.h"
 #include "song/gp_file.h"
 
+#include "bench_stats.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -20,6 +22,8 @@
 using namespace corvanta;
 using namespace corvanta::playback;
 using Steady = std::chrono::steady_clock;
+
+using corvanta::bench::percentile;
 
 namespace {
 
@@ -58,13 +62,6 @@ std::pair<std::shared_ptr<const song::Song>, std::string> largestCorpusSong()
         }
     }
     return {best, name};
-}
-
-double percentile(std::vector<double> v, double p)
-{
-    std::sort(v.begin(), v.end());
-    const auto rank = static_cast<std::size_t>(std::ceil(p * static_cast<double>(v.size())));
-    return v[std::max<std::size_t>(rank, 1) - 1];
 }
 
 // `tracks` tracks of sixteenth notes, one note each, over `measures` measures of 4/4.

@@ -6,6 +6,8 @@
 #include "plugin/host_services.h"
 #include "plugin/manager.h"
 
+#include "bench_stats.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -21,6 +23,8 @@
 
 using namespace corvanta;
 using Steady = std::chrono::steady_clock;
+
+using corvanta::bench::percentile;
 
 namespace {
 
@@ -50,13 +54,6 @@ song::SongPtr eighthNoteSong(int beats, std::int64_t tempo)
     }
     s->Tracks.push_back(std::move(t));
     return s;
-}
-
-double percentile(std::vector<double> v, double p)
-{
-    std::sort(v.begin(), v.end());
-    const auto rank = static_cast<std::size_t>(std::ceil(p * static_cast<double>(v.size())));
-    return v[std::max<std::size_t>(rank, 1) - 1];
 }
 
 // A plugin that follows every playback event and keeps a little state, as a practice tool would.

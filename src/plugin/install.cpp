@@ -1,5 +1,7 @@
 #include "plugin/install.h"
 
+#include "plugin/paths.h"
+
 #include <zip.h>
 
 #include <algorithm>
@@ -26,11 +28,7 @@ std::string systemError(const std::string& what, const std::string& path, int er
 
 core::Status makeFolders(const fs::path& dir)
 {
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    if (ec)
-        return core::Error("mkdir " + dir.string() + ": " + ec.message());
-    return {};
+    return plugin::makeFolders(dir.string());
 }
 
 // Writes everything `read` yields into `destination` (created or truncated, rw-r--r-- before the

@@ -4,36 +4,12 @@
 #include "plugin/lua_plugin.h"
 #include "plugin/paths.h"
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <set>
-#include <sys/stat.h>
 
 namespace corvanta::plugin {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-// Creates `dir` and its missing parents with rwxr-xr-x.
-core::Status makeFolders(const fs::path& dir)
-{
-    fs::path partial;
-    for (const fs::path& part : dir) {
-        partial /= part;
-        if (::mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST) {
-            const int err = errno;
-            return core::Error("mkdir " + partial.string() + ": " + std::strerror(err));
-        }
-    }
-    std::error_code ec;
-    if (!fs::is_directory(dir, ec))
-        return core::Error("mkdir " + dir.string() + ": " + std::strerror(ENOTDIR));
-    return {};
-}
-
-} // namespace
 
 Manager::Manager(core::EventBus& bus, ServicesFactory services, std::string pluginDir)
     : bus_(bus), services_(std::move(services)), pluginDir_(std::move(pluginDir))
