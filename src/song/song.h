@@ -75,6 +75,9 @@ struct NoteData
     bool TieDestination = false;
     bool AccentuatedNote = false;
     bool HeavyAccentuatedNote = false;
+    // On a percussion track: the General MIDI drum number the note strikes; -1 when the note is
+    // not a drum hit.
+    std::int64_t Drum = -1;
 
     bool operator==(const NoteData&) const = default;
 };
@@ -157,9 +160,25 @@ struct MeasureData
     bool operator==(const MeasureData&) const = default;
 };
 
+// The sound a track asks for, as General MIDI numbers.
+struct TrackInstrument
+{
+    std::int64_t Program = 0;
+    std::int64_t Bank = 0;
+    // Played on the drum kit; the notes carry their drum numbers.
+    bool Percussion = false;
+    // 0 to 127.
+    std::int64_t Volume = 100;
+    // 0 (left) to 127 (right), 64 the middle.
+    std::int64_t Pan = 64;
+
+    bool operator==(const TrackInstrument&) const = default;
+};
+
 struct Track
 {
     std::string Name;
+    TrackInstrument Instrument;
     std::vector<std::string> Tuning;
     std::vector<std::int64_t> TuningMIDI;
     std::vector<MeasureData> Measures;
