@@ -49,30 +49,4 @@ double StaffGeometry::measureLeft(double width, int measure) const
     return kLeftMargin + (measure - firstMeasureOf(system)) * measureWidth(width, system);
 }
 
-BeatHit beatAt(std::span<const song::MeasureData> measures, std::size_t tuningSize, double width,
-               double x, double y)
-{
-    const StaffGeometry geo(tuningSize, measures.size());
-    for (int s = 0; s < geo.numSystems(); ++s) {
-        const double top = geo.systemTop(s);
-        if (!(y >= top && y <= top + geo.systemHeight()))
-            continue;
-        const double mw = geo.measureWidth(width, s);
-        for (int j = 0; j < geo.measuresIn(s); ++j) {
-            const double x0 = kLeftMargin + j * mw;
-            // Written so that a NaN coordinate matches nothing.
-            if (!(x >= x0 && x <= x0 + mw))
-                continue;
-            const int index = geo.firstMeasureOf(s) + j;
-            const auto& beats = measures[static_cast<std::size_t>(index)].Beats;
-            if (beats.empty())
-                return {};
-            const int count = static_cast<int>(beats.size());
-            const int beat = static_cast<int>((x - x0) / (mw / count));
-            return {index, std::clamp(beat, 0, count - 1), true};
-        }
-    }
-    return {};
-}
-
 } // namespace corvanta::view

@@ -1,23 +1,19 @@
 #pragma once
 
-#include "song/song.h"
+#include "view/staff_layout.h"
 
 #include <cstddef>
 #include <span>
 
 namespace corvanta::view {
 
-// Layout constants of the staff, in widget units (y grows downwards).
-inline constexpr double kStringSpacing = 18;
+// The fixed grid of four equal measures per system, kept for callers that have not moved to
+// StaffLayout yet. The staff itself is laid out by content (StaffLayout).
 inline constexpr int kMeasuresPerSystem = 4;
+inline constexpr double kStringSpacing = kLineSpacing;
 inline constexpr double kTopToFirstString = 78;
 inline constexpr double kLastStringToBottom = 14;
-inline constexpr double kSystemGap = 28;
-inline constexpr double kLeftMargin = 30;
-inline constexpr double kRightMargin = 8;
-inline constexpr double kMinDrawWidth = 400;
-inline constexpr double kEmptyHeight = 40;
-inline constexpr double kBeatAnchor = 0.18;
+inline constexpr double kLeftMargin = kMinLeftMargin;
 inline constexpr int kDefaultStrings = 6;
 
 // Where systems, measures and beats lie for a run of measures on a given number of strings.
@@ -52,20 +48,5 @@ private:
     int strings_;
     int measures_;
 };
-
-// A beat found under a point: measure index into the shown measures and beat index.
-struct BeatHit
-{
-    int measure = -1;
-    int beat = -1;
-    bool found = false;
-
-    bool operator==(const BeatHit&) const = default;
-};
-
-// The beat under (x, y) for a staff `width` wide. The whole system height counts, including
-// the rows above the string lines; a measure without beats yields nothing.
-BeatHit beatAt(std::span<const song::MeasureData> measures, std::size_t tuningSize, double width,
-               double x, double y);
 
 } // namespace corvanta::view
