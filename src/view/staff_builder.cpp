@@ -368,18 +368,23 @@ void StaffBuilder::addTechniques(const song::MeasureData& m, const Frame& f, Dra
 void StaffBuilder::addNotes(const song::MeasureData& m, const Frame& f, DrawList& out) const
 {
     const MeasurePiece& p = *f.piece;
+    std::vector<bool> used(static_cast<std::size_t>(layout_.numLines()) + 1);
     for (int b = p.firstBeat; b < p.endBeat; ++b) {
         const double x = layout_.beat(p.measure, b).x;
+        std::fill(used.begin(), used.end(), false);
         for (const auto& n : m.Beats[static_cast<std::size_t>(b)].Notes) {
             const int line = lines_.lineOf(n);
-            if (line == 0)
+            // One label per line and beat: two kit pieces may share a line (closed and open
+            // hi-hat), and a damaged file may name a string twice.
+            if (line == 0 || used[static_cast<std::size_t>(line)])
                 continue;
+            used[static_cast<std::size_t>(line)] = true;
             const double y = f.lineY(line);
             std::string label = lines_.labelOf(n);
             const double half = textWidth(label, kFretStyle) / 2 + 1;
             if (n.GraceNote) {
                 // Small and just before its note.
-                std::string grace = std::to_string(n.GraceNote->Fret);
+                std::string grace = lines_.graceLabelOf(n);
                 const double gw = textWidth(grace, kGraceStyle) + 2;
                 addCentred(out, std::move(grace), x - half - 1 - gw / 2, y, pal_.grace, kGraceStyle,
                            &pal_.background);

@@ -58,7 +58,7 @@ BeatNeeds needsOf(const song::MeasureData& m, std::size_t index, const StaffLine
         double left = half + 2;
         double right = half + 3;
         if (n.GraceNote)
-            left += textWidth(std::to_string(n.GraceNote->Fret), kGraceStyle) + 3;
+            left += textWidth(lines.graceLabelOf(n), kGraceStyle) + 3;
         if (n.SlideType == 3 || n.SlideType == 4)
             left += 9;
         if (n.SlideType != 0 && n.SlideType != 3 && n.SlideType != 4)
@@ -79,10 +79,10 @@ BeatNeeds needsOf(const song::MeasureData& m, std::size_t index, const StaffLine
     const double natural = need.left + need.right;
     const std::string chord = beatChordText(m, index);
     const double chordWidth = chord.empty() ? 0 : textWidth(chord, kChordStyle) + 6;
-    double byDuration = kQuarterWidth * std::pow(static_cast<double>(song::effectiveDuration(
-                                                     b.Duration)) /
-                                                     static_cast<double>(song::kTicksPerQuarter),
-                                                 kDurationPower);
+    double byDuration =
+        kQuarterWidth * std::pow(static_cast<double>(song::effectiveDuration(b.Duration)) /
+                                     static_cast<double>(song::kTicksPerQuarter),
+                                 kDurationPower);
     if (options.showRhythm && b.Notes.empty())
         byDuration = std::max(byDuration, 20.0);
     need.cell = std::max({natural, chordWidth, std::min(byDuration, 4 * kQuarterWidth)});
@@ -344,8 +344,8 @@ void StaffLayout::placeMeasures(std::span<const song::MeasureData> measures,
             double cx = x + lead;
             for (int b = piece.firstBeat; b < piece.endBeat; ++b) {
                 const BeatNeeds& n = p.needs[static_cast<std::size_t>(b)];
-                BeatPlace& place = places[static_cast<std::size_t>(piece.measure)]
-                                         [static_cast<std::size_t>(b)];
+                BeatPlace& place =
+                    places[static_cast<std::size_t>(piece.measure)][static_cast<std::size_t>(b)];
                 place.left = cx;
                 place.right = cx + n.cell * k;
                 place.x = cx + n.left;

@@ -88,8 +88,8 @@ struct MeasurePiece
     int firstBeat = 0;
     int endBeat = 0; // one past the last beat
     int system = 0;
-    double x0 = 0; // left bar line
-    double x1 = 0; // right bar line (or where the continuation breaks)
+    double x0 = 0;      // left bar line
+    double x1 = 0;      // right bar line (or where the continuation breaks)
     bool opens = true;  // holds the measure's start: its number, repeat sign, time signature
     bool closes = true; // holds its end: the closing bar line
     bool showsTimeSignature = false;

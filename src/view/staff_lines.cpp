@@ -94,8 +94,8 @@ std::string StaffLines::labelOf(const song::NoteData& n) const
     if (!drums) {
         if (noteNames && n.String >= 1 && n.String <= static_cast<std::int64_t>(tuningMIDI.size()))
             return n.DeadNote ? "x"
-                              : song::getNoteName(tuningMIDI[static_cast<std::size_t>(n.String - 1)] +
-                                                  n.Fret);
+                              : song::getNoteName(
+                                    tuningMIDI[static_cast<std::size_t>(n.String - 1)] + n.Fret);
         return fretLabel(n);
     }
     const std::int64_t d = drumNumber(n);
@@ -109,6 +109,16 @@ std::string StaffLines::labelOf(const song::NoteData& n) const
     if (n.GhostNote)
         hit = "(" + hit + ")";
     return hit;
+}
+
+std::string StaffLines::graceLabelOf(const song::NoteData& n) const
+{
+    if (!n.GraceNote)
+        return {};
+    if (noteNames && n.String >= 1 && n.String <= static_cast<std::int64_t>(tuningMIDI.size()))
+        return song::getNoteName(tuningMIDI[static_cast<std::size_t>(n.String - 1)] +
+                                 n.GraceNote->Fret);
+    return std::to_string(n.GraceNote->Fret);
 }
 
 StaffLines stringLines(const std::vector<std::string>& tuning)

@@ -30,6 +30,8 @@ struct StaffLines
     int lineOf(const song::NoteData& n) const;
     // Text written on the line for the note: its fret (with marks) or the drum hit.
     std::string labelOf(const song::NoteData& n) const;
+    // Text of the note's grace note, in the same terms as its label (fret or note name).
+    std::string graceLabelOf(const song::NoteData& n) const;
 };
 
 // The drum number a percussion note strikes: its drum field, or its fret in files that keep

@@ -116,8 +116,9 @@ bool bendReleases(const song::BendEnvelope& bend)
 {
     if (bend.Points.size() < 2)
         return false;
-    const auto top = std::max_element(bend.Points.begin(), bend.Points.end(),
-                                      [](const auto& a, const auto& b) { return a.Value < b.Value; });
+    const auto top =
+        std::max_element(bend.Points.begin(), bend.Points.end(),
+                         [](const auto& a, const auto& b) { return a.Value < b.Value; });
     return top->Value > 0 && bend.Points.back().Value < top->Value;
 }
 

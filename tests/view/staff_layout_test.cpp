@@ -162,7 +162,9 @@ TEST(StaffLayout, TimeSignatureAndRepeatTakeRoomBeforeTheFirstBeat)
     ms[2].Numerator = 12;
     ms[2].Denominator = 8;
     const StaffLayout l = layoutOf(ms, 1000);
-    auto lead = [&](int m) { return l.beat(m, 0).left - l.pieces()[static_cast<std::size_t>(m)].x0; };
+    auto lead = [&](int m) {
+        return l.beat(m, 0).left - l.pieces()[static_cast<std::size_t>(m)].x0;
+    };
     EXPECT_LT(lead(1), lead(0) + 14 + 1e-9); // no signature, a repeat sign
     EXPECT_GT(lead(1), 14);
     EXPECT_GT(lead(2), 2 * 14 * 0.62); // "12" over "8"
@@ -173,8 +175,8 @@ TEST(StaffLayout, TimeSignatureAndRepeatTakeRoomBeforeTheFirstBeat)
 
 TEST(StaffLayout, BeatAtFindsTheDrawnBeat)
 {
-    std::vector<MeasureData> ms = {measure(1, {beatOf(960), beatOf(480), beatOf(480)}),
-                                   measure(2), measure(3, {beatOf(1920), beatOf(1920)})};
+    std::vector<MeasureData> ms = {measure(1, {beatOf(960), beatOf(480), beatOf(480)}), measure(2),
+                                   measure(3, {beatOf(1920), beatOf(1920)})};
     const StaffLayout l = layoutOf(ms, 800);
     const double top = l.systemTop(0);
     const double v = l.firstLine(0);

@@ -37,6 +37,7 @@ struct RenderOptions
     int to = 0;   // last measure shown; 0 for the end of the track
     bool dark = false;
     bool rhythm = true;
+    bool drums = false;
 };
 
 std::optional<int> positiveInt(const std::string& s)
@@ -58,6 +59,8 @@ std::string parseArgs(const std::vector<std::string>& args, RenderOptions& opt)
             opt.dark = true;
         } else if (a == "--no-rhythm") {
             opt.rhythm = false;
+        } else if (a == "--drums") {
+            opt.drums = true;
         } else if (a == "--track" || a == "--width" || a == "--out" || a == "--from" ||
                    a == "--to") {
             if (!hasValue)
@@ -146,7 +149,7 @@ int runRender(const std::vector<std::string>& args)
     fields.MeasureOffset = static_cast<int>(first);
     fields.Tuning = track.Tuning;
     fields.DarkMode = opt.dark;
-    fields.Percussion = track.Instrument.Percussion;
+    fields.Percussion = track.Instrument.Percussion || opt.drums;
     fields.ShowRhythm = opt.rhythm;
     // Size the image before allocating it: a long track at a large width would ask for more
     // memory than any picture of a staff needs.
