@@ -20,31 +20,36 @@ using namespace corvanta;
 
 constexpr double kWidth = 1000;
 
-// The largest score file of the corpus, read once.
+std::size_t beatsOf(const song::Song& s)
+{
+    std::size_t n = 0;
+    for (const auto& t : s.Tracks) {
+        for (const auto& m : t.Measures)
+            n += m.Beats.size();
+    }
+    return n;
+}
+
+// The corpus file with the most beats over all its tracks, read once.
 const std::optional<song::Song>& largestSong()
 {
     static const std::optional<song::Song> song = []() -> std::optional<song::Song> {
         const fs::path dir = fs::path(CORVANTA_SHARED_DIR) / "corpus";
         if (!fs::is_directory(dir))
             return std::nullopt;
-        fs::path largest;
-        std::uintmax_t size = 0;
+        std::optional<song::Song> best;
         for (const auto& e : fs::recursive_directory_iterator(dir)) {
             const auto ext = e.path().extension().string();
             if (!e.is_regular_file() || ext == ".jsonl" || ext == ".md")
                 continue;
-            if (e.file_size() > size) {
-                size = e.file_size();
-                largest = e.path();
-            }
+            std::ifstream in(e.path(), std::ios::binary);
+            const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                                  std::istreambuf_iterator<char>());
+            auto parsed = song::parseGPFile(bytes);
+            if (parsed.ok() && (!best || beatsOf(*parsed) > beatsOf(*best)))
+                best = std::move(*parsed);
         }
-        std::ifstream in(largest, std::ios::binary);
-        const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                              std::istreambuf_iterator<char>());
-        auto parsed = song::parseGPFile(bytes);
-        if (!parsed.ok())
-            return std::nullopt;
-        return std::move(*parsed);
+        return best;
     }();
     return song;
 }
@@ -78,6 +83,7 @@ void BM_LargestFilePlaces(benchmark::State& state)
         }
     }
     state.counters["tracks"] = static_cast<double>(fields.size());
+    state.counters["beats"] = static_cast<double>(beatsOf(*s));
 }
 BENCHMARK(BM_LargestFilePlaces)->Unit(benchmark::kMillisecond);
 
