@@ -4,7 +4,6 @@
 #include "app/centered_fixed_width.h"
 #include "app/h_page_layout.h"
 #include "app/page_plan.h"
-#include "view/staff_geometry.h"
 #include "view/tab_staff.h"
 
 #include <QLabel>
@@ -202,18 +201,13 @@ void PageViews::scrollToStaffBeat(view::TabStaff* staff, int measure, int beat)
             bar->setValue(page->x());
         return;
     }
-    const view::StaffGeometry geo(staff->Tuning.size(), staff->Measures.size());
-    const int system = geo.systemOf(measure);
-    const double width = staff->width();
-    const double measureW = geo.measureWidth(width, system);
-    const auto beats = staff->Measures[static_cast<std::size_t>(measure)].Beats.size();
-    const double cell = beats > 0 ? measureW / static_cast<double>(beats) : measureW;
-    const double x = geo.measureLeft(width, measure) + beat * cell;
-    const QPoint top =
-        staff->mapTo(pageScroll_->widget(),
-                     QPoint(static_cast<int>(x), static_cast<int>(geo.systemTop(system))));
+    const QRectF cell = staff->beatRect(measure, beat);
+    if (cell.isEmpty())
+        return;
+    const QRect box = cell.toAlignedRect();
+    const QPoint top = staff->mapTo(pageScroll_->widget(), box.topLeft());
     // The whole system of the beat, so that the reader sees the bar it is in.
-    const int half = static_cast<int>(geo.systemHeight()) / 2;
+    const int half = (box.height() + 1) / 2;
     pageScroll_->ensureVisible(top.x(), top.y() + half, 0, half);
 }
 

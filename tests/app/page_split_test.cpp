@@ -54,8 +54,9 @@ TEST(PageSplit, PagesHoldWholeLinesOfTheStaff)
                         .subspan(page.offset, page.count);
                 const view::StaffLayout alone(shown, lines, width);
                 const int firstSystem = whole.systemOf(static_cast<int>(page.offset));
-                EXPECT_EQ(whole.pieces()[static_cast<std::size_t>(
-                                             whole.piecesOf(static_cast<int>(page.offset))[0])]
+                EXPECT_EQ(whole
+                              .pieces()[static_cast<std::size_t>(
+                                  whole.piecesOf(static_cast<int>(page.offset))[0])]
                               .x0,
                           whole.leftMargin())
                     << "a page starts a line";
@@ -64,7 +65,8 @@ TEST(PageSplit, PagesHoldWholeLinesOfTheStaff)
                               whole.systemOf(static_cast<int>(page.offset) + m) - firstSystem)
                         << width << "/" << height << " page " << p << " measure " << m;
                 // It fits the page unless a single line is already taller.
-                const int room = height - 16 - (p == 0 ? 70 : 0) + static_cast<int>(view::kSystemGap);
+                const int room =
+                    height - 16 - (p == 0 ? 70 : 0) + static_cast<int>(view::kSystemGap);
                 if (alone.numSystems() > 1) {
                     EXPECT_LE(alone.numSystems() * pitch, room)
                         << width << "/" << height << " page " << p;
