@@ -112,8 +112,10 @@ public:
             if (span_ && inPass_ && (!more || pastEnd(e))) {
                 if (!endPass(more ? e.at : timeline.end(), true))
                     return false;
-                cursor = timeline.startAt(span_->firstStep, span_->firstBeat);
-                continue;
+                if (span_) {
+                    cursor = timeline.startAt(span_->firstStep, span_->firstBeat);
+                    continue;
+                }
             }
             if (!more)
                 break;
@@ -139,8 +141,11 @@ public:
             }
             if (!publish(e))
                 return false;
-            if (span_ && !pastEnd(e))
+            if (span_ && !pastEnd(e)) {
                 inPass_ = true;
+                if (e.kind == TimelineEvent::Kind::Beat)
+                    ++beatsThisPass_;
+            }
         }
         return first || waitFor(runTime(timeline.end()));
     }
@@ -213,6 +218,15 @@ private:
     {
         if (!waitFor(std::max(runTime(std::min(at, passageEnd_)), waited_)))
             return false;
+        if (handle_->Cancelled())
+            return false;
+        // A passage without a beat to play would go round without ever waiting; it is left.
+        if (played && beatsThisPass_ == 0) {
+            span_.reset();
+            inPass_ = false;
+            return true;
+        }
+        beatsThisPass_ = 0;
         if (played)
             owner_.passCompleted();
         // A changed loop is taken up at the next beat, the passage's first.
@@ -332,6 +346,7 @@ private:
     std::uint64_t loopGeneration_ = 0;
     // The run has been inside (or before) the passage since it last went back to its start.
     bool inPass_ = false;
+    std::int64_t beatsThisPass_ = 0;
     std::int64_t totalBeats_ = 0;
 };
 

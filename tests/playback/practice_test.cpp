@@ -274,6 +274,21 @@ TEST(Loop, SettingAndClearingWhilePlaying)
     }
 }
 
+// A passage with no beat to play cannot go round for ever without a wait: the loop is left and
+// the song plays on, count-in or not.
+TEST(Loop, PassageWithoutBeatsIsLeft)
+{
+    for (bool countIn : {false, true}) {
+        SCOPED_TRACE(countIn ? "count-in" : "no count-in");
+        Rig rig;
+        rig.playback.SetCountIn(countIn);
+        rig.playback.SetLoop(LoopRange{{1, 0}, {1, -1}});
+        rig.playAll(oneTrackSong({quarters(1, 4, 1), measure(1, 4, {}), quarters(1, 4, 1)}));
+        EXPECT_EQ(beatsPlayed(rig), "3.1");
+        EXPECT_TRUE(rig.log.named(kPlaybackStopEvent).back().data->at("completed").asBool());
+    }
+}
+
 // One bar of the passage's own signature is counted in before the run and before each pass.
 TEST(Loop, CountInClicksOneBarBeforeTheRunAndEachPass)
 {
