@@ -42,11 +42,13 @@ void wirePlugins(TabViewer& tv, ProgramObjects& objects, const AppSettings& sett
     m.IsDisabled = [disabled = settings.DisabledPlugins](const std::string& name) {
         return disabled.contains(name);
     };
-    m.CurrentSongFn = [&tv] { return tv.currentSongInfo(); };
-    m.OpenFileFn = [&tv](const std::string& path) { return tv.openFileForPlugins(path); };
+    m.CurrentSongFn = [&tv] { return tv.documents().currentSongInfo(); };
+    m.OpenFileFn = [&tv](const std::string& path) {
+        return tv.documents().openFileForPlugins(path);
+    };
     m.InitDefaultPlaybackFn = [&tv, &objects] {
         return audio::InitDefaultPlayback(
-            *objects.bus, *objects.audio, [&tv] { return tv.currentSongInfo(); },
+            *objects.bus, *objects.audio, [&tv] { return tv.documents().currentSongInfo(); },
             audio::builtinSoundFont());
     };
 }
@@ -54,7 +56,7 @@ void wirePlugins(TabViewer& tv, ProgramObjects& objects, const AppSettings& sett
 void startPlugins(TabViewer& tv, ProgramObjects& objects)
 {
     objects.plugins->LoadAll();
-    tv.rebuildPluginsMenu();
+    tv.pluginsMenu().rebuild();
     const core::Status status = objects.plugins->InitDefaultPlayback();
     if (!status) {
         std::printf("audio: failed to load built-in soundfont: %s\n",
