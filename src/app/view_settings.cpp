@@ -26,8 +26,7 @@ QAction* checkItem(QMenu* menu, const QString& text)
 ViewSettings::ViewSettings(QApplication& app, Preferences& prefs, const AppSettings& settings,
                            std::function<void()> changed)
     : app_(app), prefs_(prefs), changed_(std::move(changed)), viewMode_(settings.ViewMode),
-      showHeader_(settings.ShowHeader), darkMode_(settings.DarkMode),
-      pageWidth_(settings.PageWidth)
+      showHeader_(settings.ShowHeader), darkMode_(settings.DarkMode), pageWidth_(settings.PageWidth)
 {
 }
 

@@ -555,6 +555,12 @@ std::optional<SpeedTrainer> Playback::Trainer() const
     return trainer_;
 }
 
+Position Playback::PlayingAt() const
+{
+    std::lock_guard lock(mu_);
+    return cancel_ ? cur_ : Position{};
+}
+
 bool Playback::Running() const
 {
     std::lock_guard lock(mu_);

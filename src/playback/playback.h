@@ -91,6 +91,9 @@ public:
     // The trainer as it is now (its percentage and passes); none when off.
     std::optional<SpeedTrainer> Trainer() const;
 
+    // The beat the running playback last started; (-1, -1) when nothing plays.
+    Position PlayingAt() const;
+
     // True while a run is registered (from StartFrom until it is stopped or plays to its end).
     bool Running() const;
 
