@@ -625,8 +625,7 @@ TEST_F(ShellTest, AboutDialogShowsVersionAndNotices)
 {
     TabViewer& tv = viewer();
     tv.setThirdPartyNotices({{"Piano SoundFont", "Licence text here."}});
-    findAction(qobject_cast<QMenu*>(tv.window()->menuBar()->actions()[3]->menu()), "About")
-        ->trigger();
+    findAction(tv.helpMenu(), "About")->trigger();
     ASSERT_EQ(dialogs.aboutShown.size(), 1u);
     ASSERT_EQ(dialogs.aboutShown[0].size(), 1u);
 
