@@ -103,25 +103,58 @@ shell::Position PageViews::onTrack(shell::Position songPosition, std::int64_t tr
 
 namespace {
 
-// Notes whether Shift was held on the last mouse press on a staff, before the staff turns the
-// press into a beat click.
-class ShiftWatch final : public QObject
+// Watches the mouse on a staff before the staff handles it: whether Shift was held on the press
+// that becomes a beat click, and the beats a drag with the left button passes over.
+class StaffMouseWatch final : public QObject
 {
 public:
-    ShiftWatch(QObject* parent, bool& shift) : QObject(parent), shift_(shift) {}
+    StaffMouseWatch(view::TabStaff* staff, bool& shift,
+                    std::function<void(int measure, int beat)> dragged)
+        : QObject(staff), staff_(staff), shift_(shift), dragged_(std::move(dragged))
+    {
+    }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::MouseButtonPress)
-            shift_ = static_cast<QMouseEvent*>(event)->modifiers().testFlag(Qt::ShiftModifier);
+        if (event->type() == QEvent::MouseButtonPress) {
+            const auto* press = static_cast<QMouseEvent*>(event);
+            shift_ = press->modifiers().testFlag(Qt::ShiftModifier);
+            last_ = view::BeatHit{};
+        } else if (event->type() == QEvent::MouseMove) {
+            const auto* move = static_cast<QMouseEvent*>(event);
+            if (move->buttons().testFlag(Qt::LeftButton)) {
+                const view::BeatHit hit =
+                    staff_->beatAt(move->position().x(), move->position().y());
+                if (hit.found && hit != last_) {
+                    last_ = hit;
+                    dragged_(hit.measure + staff_->MeasureOffset, hit.beat);
+                }
+            }
+        }
         return QObject::eventFilter(watched, event);
     }
 
 private:
+    view::TabStaff* staff_;
     bool& shift_;
+    std::function<void(int, int)> dragged_;
+    view::BeatHit last_;
 };
 
 } // namespace
+
+void PageViews::beatDragged(std::int64_t track, int measure, int beat)
+{
+    if (!extend_)
+        return;
+    shell::Position p{measure, beat};
+    if (song_ && track != 0) {
+        p = shell::mapBeat(*song_, track, 0, p);
+        if (!p.valid())
+            p = shell::Position{measure, 0};
+    }
+    extend_(static_cast<int>(p.measure), static_cast<int>(p.beat));
+}
 
 void PageViews::beatClicked(std::int64_t track, int measure, int beat)
 {
@@ -212,7 +245,10 @@ view::TabStaff* PageViews::makeTabStaff(std::span<const song::MeasureData> measu
     auto* staff = new view::TabStaff(
         measures, tuning, settings_.darkMode(), static_cast<int>(offset),
         [this, track](int measure, int beat) { beatClicked(track, measure, beat); });
-    staff->installEventFilter(new ShiftWatch(staff, shiftPressed_));
+    staff->installEventFilter(
+        new StaffMouseWatch(staff, shiftPressed_, [this, track](int measure, int beat) {
+            beatDragged(track, measure, beat);
+        }));
     const auto count = static_cast<std::int64_t>(measures.size());
     start = onTrack(start, track);
     if (start.measure >= 0 && start.measure >= offset && start.measure < offset + count) {

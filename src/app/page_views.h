@@ -63,8 +63,8 @@ public:
     const shell::TrackChoice& tracks() const { return tracks_; }
     void setRememberedChoice(std::function<std::int64_t()> choice);
     // A plain click calls `anchor` (then the start-position handler), a shift-click calls
-    // `extend` instead, both with the song-wide measure and the first track's beat at that
-    // moment.
+    // `extend` instead, and so does every beat a drag from a click passes over; all with the
+    // song-wide measure and the first track's beat at that moment.
     void setClickHandlers(std::function<void(int, int)> anchor,
                           std::function<void(int, int)> extend);
 
@@ -76,6 +76,8 @@ private:
     QWidget* buildPage(const std::vector<QWidget*>& items);
     bool shows(std::size_t track) const;
     void beatClicked(std::int64_t track, int measure, int beat);
+    // A drag from a clicked beat reached this one: the passage grows to it.
+    void beatDragged(std::int64_t track, int measure, int beat);
     // The song-wide first-track position as the beat of `track` sounding with it.
     shell::Position onTrack(shell::Position songPosition, std::int64_t track) const;
 

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -234,6 +235,30 @@ TEST_F(PracticeTest, ShiftClickChoosesThePassageTheLoopPlays)
         << "a shift-click does not move the start";
     QTest::keyClick(tv.window(), Qt::Key_L);
     EXPECT_EQ(playback.Loop(), passage);
+}
+
+TEST_F(PracticeTest, DragFromABeatChoosesThePassage)
+{
+    TabViewer& tv = viewer();
+    openViaDialog(writeScore("a.gp5", twoTracks(8)));
+    tv.window()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tv.window()));
+    // On the second track, whose beats map to the first track's at the same moments.
+    view::TabStaff* staff = tv.pages().staffWidgets()[1];
+    const QPoint from(60, 60);
+    const QPoint to(staff->width() * 2 / 5, 60);
+    const view::BeatHit a = staff->beatAt(from.x(), from.y());
+    const view::BeatHit b = staff->beatAt(to.x(), to.y());
+    ASSERT_TRUE(a.found && b.found);
+
+    QTest::mousePress(staff, Qt::LeftButton, Qt::NoModifier, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), staff->mapToGlobal(QPointF(to)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(staff, &move);
+    QTest::mouseRelease(staff, Qt::LeftButton, Qt::NoModifier, to);
+    EXPECT_EQ(tv.practiceBar().practice().Selection(),
+              (playback::LoopRange{{a.measure, a.beat}, {b.measure, b.beat}}));
+    EXPECT_EQ(tv.pages().tracks().Followed(), 1);
 }
 
 TEST_F(PracticeTest, WindowPlaceIsRememberedAcrossRuns)
