@@ -3,6 +3,7 @@
 #include "app/tab_viewer.h"
 #include "app/ui_thread_qt.h"
 #include "audio/builtin_soundfont.h"
+#include "audio/count_in_voice.h"
 #include "audio/default_voice.h"
 #include "audio/sdl_output.h"
 #include "plugin/host_services.h"
@@ -63,6 +64,8 @@ void startPlugins(TabViewer& tv, ProgramObjects& objects)
                     status.error().text().c_str());
         std::fflush(stdout);
     }
+    // The count-in clicks sound through whichever SoundFont plays the notes.
+    audio::InstallCountInVoice(*objects.bus, *objects.audio);
 }
 
 } // namespace

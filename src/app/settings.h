@@ -19,6 +19,8 @@ inline constexpr std::string_view kKeyDarkMode = "dark_mode";
 inline constexpr std::string_view kKeyPageWidth = "page_width";
 inline constexpr std::string_view kKeyDisabledPlugins = "disabled_plugins";
 inline constexpr std::string_view kKeyTempoOverrides = "tempo_overrides";
+// The main window's size and place, as Qt saves them, in Base64.
+inline constexpr std::string_view kKeyWindowGeometry = "window_geometry";
 
 inline constexpr std::string_view kViewSinglePage = "Single Page";
 inline constexpr std::string_view kViewMultipage = "Multipage";

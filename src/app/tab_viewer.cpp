@@ -21,6 +21,9 @@ TabViewer::TabViewer(TabViewerParts parts, const AppSettings& settings)
     window_ = std::make_unique<MainWindow>();
     window_->setWindowTitle(kWindowTitle);
     window_->resize(1200, 900);
+    const std::string geometry = prefs_.String(kKeyWindowGeometry, "");
+    if (!geometry.empty())
+        window_->restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(geometry)));
 
     view_ = std::make_unique<ViewSettings>(parts.app, prefs_, settings, [this] { refresh(); });
     view_->applyTheme();
@@ -28,13 +31,23 @@ TabViewer::TabViewer(TabViewerParts parts, const AppSettings& settings)
         prefs_, dialogs_, bus_, playback_, *window_, parts.runOnUi, std::move(parts.parse),
         DocumentHooks{
             .shown = [this] { refresh(); },
-            .opened = [this](std::int64_t tempo) { transportBar_->fileOpened(tempo); },
-            .closing = [this] { transportBar_->fileClosing(); },
+            .opened =
+                [this](std::int64_t tempo) {
+                    transportBar_->fileOpened(tempo);
+                    practiceBar_->songOpened();
+                },
+            .closing =
+                [this] {
+                    transportBar_->fileClosing();
+                    practiceBar_->songClosing();
+                },
         }});
     pages_ = std::make_unique<PageViews>(
         *view_, [this](int measure, int beat) { transportBar_->setStartPosition(measure, beat); },
         [this] { return pageHeight(); });
     transportBar_ = std::make_unique<TransportBar>(playback_, bus_, prefs_, *documents_, *pages_);
+    practiceBar_ = std::make_unique<PracticeBar>(PracticeBar::Parts{
+        playback_, prefs_, *documents_, *pages_, *transportBar_, [this] { refresh(); }});
     pluginsMenu_ = std::make_unique<PluginsMenu>(PluginsMenu::Parts{
         prefs_, dialogs_, plugins_, parts.runOnUi, window_.get(), [this] { rebuildMenuBar(); }});
 
@@ -83,6 +96,10 @@ void TabViewer::setupUI()
     column->setSpacing(0);
     toolbar_ = transportBar_->build(window_.get());
     column->addWidget(toolbar_);
+    practiceRow_ = practiceBar_->build(window_.get());
+    column->addWidget(practiceRow_);
+    practiceBar_->buildMenu(window_.get());
+    rebuildMenuBar();
 
     pageArea_ = new QWidget(content);
     pageArea_->setObjectName(QStringLiteral("pageArea"));
@@ -102,6 +119,8 @@ void TabViewer::rebuildMenuBar()
     bar->clear();
     bar->addMenu(documents_->menu());
     bar->addMenu(view_->menu());
+    if (practiceBar_ && practiceBar_->menu())
+        bar->addMenu(practiceBar_->menu());
     bar->addMenu(pluginsMenu_->menu());
     bar->addMenu(helpMenu_);
 }
@@ -134,6 +153,8 @@ int TabViewer::pageHeight() const
     // window; splitting by the whole window height would cut the last row of staves off.
     h -= window_->menuBar()->sizeHint().height();
     h -= toolbar_->sizeHint().height();
+    if (practiceRow_)
+        h -= practiceRow_->sizeHint().height();
     h -= window_->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     return h;
 }
@@ -152,6 +173,7 @@ void TabViewer::closeSequence()
 {
     playback_.Stop();
     playback_.WaitForWorkers();
+    prefs_.SetString(kKeyWindowGeometry, window_->saveGeometry().toBase64().toStdString());
     if (plugins_ != nullptr)
         plugins_->ShutdownAll();
     if (auto* store = dynamic_cast<QSettingsPreferences*>(&prefs_))
