@@ -43,7 +43,8 @@ public:
     std::array<QWidget*, 2> buildTrackWidgets(std::size_t index, const song::Track& track,
                                               shell::Position start);
     view::TabStaff* makeTabStaff(std::span<const song::MeasureData> measures, std::int64_t offset,
-                                 const std::vector<std::string>& tuning, shell::Position start);
+                                 const std::vector<std::string>& tuning, shell::Position start,
+                                 bool percussion = false);
 
     // Scrolls the view so that the beat (in the staff's own measures) is in sight: in the single
     // page view its whole system, in the multipage view its page.

@@ -55,14 +55,12 @@ std::vector<std::string> problemsOf(const DrawList& list, double width, Color ba
         for (std::size_t j = i + 1; j < texts.size() && texts[j].box.left < a.right - kTolerance;
              ++j) {
             const Bounds& b = texts[j].box;
-            if (b.top < a.bottom - kTolerance && a.top < b.bottom - kTolerance &&
-                overlaps++ < 3)
+            if (b.top < a.bottom - kTolerance && a.top < b.bottom - kTolerance && overlaps++ < 3)
                 out.push_back("overlap: " + describe(*texts[i].text) + " and " +
                               describe(*texts[j].text));
         }
-        auto bar = std::lower_bound(
-            bars.begin(), bars.end(), a.left + kTolerance,
-            [](const LineItem& l, double x) { return l.x1 < x; });
+        auto bar = std::lower_bound(bars.begin(), bars.end(), a.left + kTolerance,
+                                    [](const LineItem& l, double x) { return l.x1 < x; });
         for (; bar != bars.end() && bar->x1 < a.right - kTolerance; ++bar) {
             const double top = std::min(bar->y1, bar->y2);
             const double bottom = std::max(bar->y1, bar->y2);
