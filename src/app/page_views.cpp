@@ -12,8 +12,6 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
-#include <cmath>
-
 namespace corvanta::app {
 
 namespace {
@@ -242,13 +240,13 @@ void PageViews::scrollToStaffBeat(view::TabStaff* staff, int measure, int beat)
             bar->setValue(page->x());
         return;
     }
-    // Where the staff draws the beat: its cell from the top of its system to the bottom.
     const QRectF cell = staff->beatRect(measure, beat);
     if (cell.isEmpty())
         return;
-    const QPoint top = staff->mapTo(pageScroll_->widget(), cell.topLeft().toPoint());
+    const QRect box = cell.toAlignedRect();
+    const QPoint top = staff->mapTo(pageScroll_->widget(), box.topLeft());
     // The whole system of the beat, so that the reader sees the bar it is in.
-    const int half = static_cast<int>(std::ceil(cell.height() / 2));
+    const int half = (box.height() + 1) / 2;
     pageScroll_->ensureVisible(top.x(), top.y() + half, 0, half);
 }
 

@@ -241,12 +241,13 @@ TEST_F(TransportTest, PageViewScrollsToKeepThePlayingBeatInSight)
     publishBeatFromWorker({{"measure", std::int64_t{150}}, {"beat_in_measure", std::int64_t{1}}});
     ASSERT_TRUE(pumpUntil([&] { return scroll->verticalScrollBar()->value() > 0; }));
     view::TabStaff* staff = tv.pages().staffWidgets()[0];
-    const QRectF cell = staff->beatRect(149, 0);
+    // The system of measure 150 (index 149), as the staff lays it out.
+    const QRect cell = staff->beatRect(149, 0).toAlignedRect();
     ASSERT_FALSE(cell.isEmpty());
-    const QPoint top = staff->mapTo(scroll->widget(), cell.topLeft().toPoint());
+    const QPoint top = staff->mapTo(scroll->widget(), cell.topLeft());
     const int shownFrom = scroll->verticalScrollBar()->value();
     EXPECT_GE(top.y(), shownFrom);
-    EXPECT_LE(top.y() + static_cast<int>(cell.height()), shownFrom + scroll->viewport()->height());
+    EXPECT_LE(top.y() + cell.height(), shownFrom + scroll->viewport()->height());
 
     // A beat already in sight does not move the view.
     publishBeatFromWorker({{"measure", std::int64_t{150}}, {"beat_in_measure", std::int64_t{2}}});
