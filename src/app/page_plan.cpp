@@ -9,8 +9,6 @@ namespace corvanta::app {
 
 namespace {
 
-constexpr int kMeasuresPerRow = 4;
-constexpr int kSystemGap = 28;
 // Room taken on every page by its padding, and on a track's first page by its heading.
 constexpr int kPagePadding = 16;
 constexpr int kHeadingHeight = 70;
@@ -63,6 +61,27 @@ std::string headerText(const song::Song& song)
     return t;
 }
 
+std::vector<HeaderLine> headerLines(const song::Song& song)
+{
+    std::vector<HeaderLine> out;
+    out.push_back({song.Title.empty() ? std::string("Untitled") : song.Title, 1.8, true});
+    if (!song.Subtitle.empty())
+        out.push_back({song.Subtitle, 1.25, false});
+    if (!song.Artist.empty())
+        out.push_back({song.Artist, 1.1, false});
+    if (!song.Album.empty())
+        out.push_back({song.Album, 1, false});
+    std::string tempo = song.TempoText;
+    if (song.Tempo > 0) {
+        if (!tempo.empty())
+            tempo += "  ";
+        tempo += "\u2669 = " + std::to_string(song.Tempo);
+    }
+    if (!tempo.empty())
+        out.push_back({tempo, 0.9, false});
+    return out;
+}
+
 std::string trackHeadingText(std::size_t index, const song::Track& track)
 {
     const std::string rule = repeatText("━", 40);
@@ -81,80 +100,46 @@ std::string trackHeadingText(std::size_t index, const song::Track& track)
     return t;
 }
 
-int staffSystemHeight(std::size_t strings)
-{
-    const int s = strings == 0 ? 6 : static_cast<int>(strings);
-    return 78 + 18 * (s - 1) + 14;
-}
-
-std::vector<PageRange> splitTrackIntoPages(std::size_t measureCount, std::size_t strings,
-                                           int pageHeight)
-{
-    const int h = pageHeight;
-    const int rowPitch = staffSystemHeight(strings) + kSystemGap;
-    // The last row needs no gap below it, hence the gap added back to the free height.
-    const int firstRows = std::max(1, (h - kPagePadding - kHeadingHeight + kSystemGap) / rowPitch);
-    const int laterRows = std::max(1, (h - kPagePadding + kSystemGap) / rowPitch);
-
-    std::vector<PageRange> pages;
-    if (measureCount == 0)
-        return pages;
-    std::size_t offset = 0;
-    std::size_t perPage = static_cast<std::size_t>(kMeasuresPerRow * firstRows);
-    do {
-        const std::size_t count = std::min(perPage, measureCount - offset);
-        pages.push_back({offset, count});
-        offset += count;
-        perPage = static_cast<std::size_t>(kMeasuresPerRow * laterRows);
-    } while (offset < measureCount);
-    return pages;
-}
-
 std::vector<PageRange> splitTrackIntoPages(const song::Track& track, double staffWidth,
-                                           int pageHeight, bool showRhythm)
+                                           int pageHeight, bool showRhythm, int firstPageTaken)
 {
     std::vector<PageRange> pages;
     if (track.Measures.empty())
         return pages;
     const view::StaffLines lines = track.Instrument.Percussion ? view::drumLines(track.Measures)
                                                                : view::stringLines(track.Tuning);
-    const view::StaffLayout layout(track.Measures, lines, staffWidth, {showRhythm});
-    const double pitch = layout.systemHeight() + view::kSystemGap;
-    // The last row needs no gap below it, hence the gap added back to the free height.
-    const int firstRows = std::max(
-        1, static_cast<int>((pageHeight - kPagePadding - kHeadingHeight + kSystemGap) / pitch));
-    const int laterRows =
-        std::max(1, static_cast<int>((pageHeight - kPagePadding + kSystemGap) / pitch));
-
-    const auto& systems = layout.systems();
-    const auto& pieces = layout.pieces();
-    // Systems a page may start with: those that open their first measure.
-    auto opensMeasure = [&](std::size_t s) {
-        return pieces[static_cast<std::size_t>(systems[s].firstPiece)].opens;
-    };
-    std::size_t s = 0;
-    int rows = firstRows;
-    while (s < systems.size()) {
-        std::size_t end = std::min(systems.size(), s + static_cast<std::size_t>(rows));
-        // Move the break back to a system that starts a measure; when there is none, forward.
-        std::size_t cut = end;
-        while (cut < systems.size() && cut > s + 1 && !opensMeasure(cut))
+    const std::span<const song::MeasureData> all(track.Measures);
+    std::size_t offset = 0;
+    bool first = true;
+    while (offset < all.size()) {
+        // Each page's staff is laid out on its own: its first measure shows the time
+        // signature, so its lines may break differently from the same measures mid-track.
+        const view::StaffLayout layout(all.subspan(offset), lines, staffWidth, {showRhythm});
+        const double pitch = layout.systemHeight() + view::kSystemGap;
+        const int taken = first ? kHeadingHeight + firstPageTaken : 0;
+        // The last row needs no gap below it, hence the gap added back to the free height.
+        const int rows = std::max(
+            1, static_cast<int>((pageHeight - kPagePadding - taken + view::kSystemGap) / pitch));
+        const auto& systems = layout.systems();
+        const auto& pieces = layout.pieces();
+        // A page ends before a system that starts a measure; a measure running over several
+        // lines stays on one page.
+        auto opensMeasure = [&](std::size_t s) {
+            return pieces[static_cast<std::size_t>(systems[s].firstPiece)].opens;
+        };
+        std::size_t cut = std::min(systems.size(), static_cast<std::size_t>(rows));
+        while (cut < systems.size() && cut > 1 && !opensMeasure(cut))
             --cut;
-        if (cut < systems.size() && !opensMeasure(cut)) {
-            cut = end;
-            while (cut < systems.size() && !opensMeasure(cut))
-                ++cut;
-        }
-        const std::size_t from = static_cast<std::size_t>(
-            pieces[static_cast<std::size_t>(systems[s].firstPiece)].measure);
-        const std::size_t to =
+        while (cut < systems.size() && !opensMeasure(cut))
+            ++cut;
+        const std::size_t count =
             cut < systems.size()
                 ? static_cast<std::size_t>(
                       pieces[static_cast<std::size_t>(systems[cut].firstPiece)].measure)
-                : track.Measures.size();
-        pages.push_back({from, to - from});
-        s = cut;
-        rows = laterRows;
+                : all.size() - offset;
+        pages.push_back({offset, count});
+        offset += count;
+        first = false;
     }
     return pages;
 }

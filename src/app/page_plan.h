@@ -11,6 +11,20 @@ namespace corvanta::app {
 // Text of the song header: title block between two rules, tempo, signatures and track list.
 std::string headerText(const song::Song& song);
 
+// One line of the song header as it is shown: its text and its size relative to the
+// application's font.
+struct HeaderLine
+{
+    std::string text;
+    double scale = 1;
+    bool bold = false;
+
+    bool operator==(const HeaderLine&) const = default;
+};
+
+// The song header: title, subtitle, artist, album and tempo, leaving out what the song lacks.
+std::vector<HeaderLine> headerLines(const song::Song& song);
+
 // Text of a track's heading; `index` counts from 0.
 std::string trackHeadingText(std::size_t index, const song::Track& track);
 
@@ -25,21 +39,12 @@ struct PageRange
 inline constexpr int kMinLaidOutHeight = 200;
 inline constexpr int kAssumedWindowHeight = 900;
 
-// Splits `measureCount` measures of a track with `strings` string lines into pages
-// `pageHeight` tall. The first page also holds the track heading, so it may take fewer rows
-// than the others. Every page holds at least one row of four measures; a track without
-// measures has no pages.
-std::vector<PageRange> splitTrackIntoPages(std::size_t measureCount, std::size_t strings,
-                                           int pageHeight);
-
 // Splits a track into pages `pageHeight` tall for a staff `staffWidth` wide, where the staff
 // breaks its lines: every page holds whole systems of the track's layout, as many as fit (at
 // least one), and the first page leaves room for the track heading. A page never starts in
 // the middle of a measure that runs over two systems. A track without measures has no pages.
+// `firstPageTaken` is room the first page gives to something else (the song header).
 std::vector<PageRange> splitTrackIntoPages(const song::Track& track, double staffWidth,
-                                           int pageHeight, bool showRhythm);
-
-// Height of one staff system for `strings` string lines (0 means the default six).
-int staffSystemHeight(std::size_t strings);
+                                           int pageHeight, bool showRhythm, int firstPageTaken = 0);
 
 } // namespace corvanta::app

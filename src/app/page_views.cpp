@@ -241,12 +241,14 @@ QWidget* PageViews::build(const song::Song& song, shell::Position start)
 
 view::TabStaff* PageViews::makeTabStaff(std::span<const song::MeasureData> measures,
                                         std::int64_t offset, const std::vector<std::string>& tuning,
-                                        shell::Position start)
+                                        shell::Position start, bool percussion)
 {
     const std::int64_t track = buildingTrack_;
     auto* staff = new view::TabStaff(
         measures, tuning, settings_.darkMode(), static_cast<int>(offset),
         [this, track](int measure, int beat) { beatClicked(track, measure, beat); });
+    staff->Percussion = percussion;
+    staff->ShowRhythm = settings_.showRhythm();
     staff->installEventFilter(
         new StaffMouseWatch(staff, shiftPressed_, [this, track](int measure, int beat) {
             beatDragged(track, measure, beat);
@@ -264,7 +266,26 @@ view::TabStaff* PageViews::makeTabStaff(std::span<const song::MeasureData> measu
 
 std::vector<QWidget*> PageViews::buildHeaderWidgets(const song::Song& song)
 {
-    return {headingLabel(headerText(song))};
+    // Set in the application's font: the title large and bold, the rest below it.
+    auto* header = new QWidget();
+    header->setObjectName(QStringLiteral("songHeader"));
+    auto* box = new QVBoxLayout(header);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(2);
+    auto line = [&](const std::string& text, double scale, bool bold) {
+        auto* label = new QLabel(QString::fromStdString(text));
+        label->setTextFormat(Qt::PlainText);
+        label->setAlignment(Qt::AlignHCenter);
+        QFont f = label->font();
+        if (f.pointSizeF() > 0)
+            f.setPointSizeF(f.pointSizeF() * scale);
+        f.setBold(bold);
+        label->setFont(f);
+        box->addWidget(label);
+    };
+    for (const HeaderLine& l : headerLines(song))
+        line(l.text, l.scale, l.bold);
+    return {header};
 }
 
 std::array<QWidget*, 2> PageViews::buildTrackWidgets(std::size_t index, const song::Track& track,
@@ -274,7 +295,7 @@ std::array<QWidget*, 2> PageViews::buildTrackWidgets(std::size_t index, const so
     QWidget* body = nullptr;
     buildingTrack_ = static_cast<std::int64_t>(index);
     if (!track.Measures.empty())
-        body = makeTabStaff(track.Measures, 0, track.Tuning, start);
+        body = makeTabStaff(track.Measures, 0, track.Tuning, start, track.Instrument.Percussion);
     else
         body = new QLabel(QStringLiteral("No tablature data available for this track"));
     return {heading, body};
@@ -327,9 +348,22 @@ QWidget* PageViews::buildPage(const std::vector<QWidget*>& items)
 QWidget* PageViews::buildMultiPageView(const song::Song& song, shell::Position start)
 {
     const int height = pageHeight_();
+    // The staves get the page's width less its padding on both sides.
+    const double staffWidth = static_cast<double>(settings_.pageWidth()) - 2 * kPadding;
     std::vector<QWidget*> pages;
-    if (settings_.showHeader())
-        pages.push_back(buildPage(buildHeaderWidgets(song)));
+    // The song header shares the first page with the music of the first track.
+    std::vector<QWidget*> header;
+    int headerHeight = 0;
+    if (settings_.showHeader()) {
+        header = buildHeaderWidgets(song);
+        for (QWidget* w : header)
+            headerHeight += w->sizeHint().height() + kPadding;
+    }
+    auto takeHeader = [&](std::vector<QWidget*> items) {
+        items.insert(items.begin(), header.begin(), header.end());
+        header.clear();
+        return items;
+    };
     for (std::size_t i = 0; i < song.Tracks.size(); ++i) {
         if (!shows(i))
             continue;
@@ -337,19 +371,24 @@ QWidget* PageViews::buildMultiPageView(const song::Song& song, shell::Position s
         const song::Track& track = song.Tracks[i];
         QWidget* heading = headingLabel(trackHeadingText(i, track));
         if (track.Measures.empty()) {
-            pages.push_back(
-                buildPage({heading, new QLabel(QStringLiteral("No tablature data available"))}));
+            pages.push_back(buildPage(
+                takeHeader({heading, new QLabel(QStringLiteral("No tablature data available"))})));
             continue;
         }
         const std::span<const song::MeasureData> all(track.Measures);
         bool first = true;
-        for (const PageRange& r : splitTrackIntoPages(all.size(), track.Tuning.size(), height)) {
-            QWidget* staff = makeTabStaff(all.subspan(r.offset, r.count),
-                                          static_cast<std::int64_t>(r.offset), track.Tuning, start);
-            pages.push_back(first ? buildPage({heading, staff}) : buildPage({staff}));
+        const int taken = header.empty() ? 0 : headerHeight;
+        for (const PageRange& r :
+             splitTrackIntoPages(track, staffWidth, height, settings_.showRhythm(), taken)) {
+            QWidget* staff =
+                makeTabStaff(all.subspan(r.offset, r.count), static_cast<std::int64_t>(r.offset),
+                             track.Tuning, start, track.Instrument.Percussion);
+            pages.push_back(first ? buildPage(takeHeader({heading, staff})) : buildPage({staff}));
             first = false;
         }
     }
+    if (!header.empty())
+        pages.push_back(buildPage(header));
     if (pages.empty()) {
         auto* empty = new QWidget();
         new QStackedLayout(empty);

@@ -44,7 +44,8 @@ public:
     std::array<QWidget*, 2> buildTrackWidgets(std::size_t index, const song::Track& track,
                                               shell::Position start);
     view::TabStaff* makeTabStaff(std::span<const song::MeasureData> measures, std::int64_t offset,
-                                 const std::vector<std::string>& tuning, shell::Position start);
+                                 const std::vector<std::string>& tuning, shell::Position start,
+                                 bool percussion = false);
 
     // Keeps the beat (in the staff's own measures) in sight as playback follows it: in the single
     // page view its line in the upper part with the next line below it, in the multipage view

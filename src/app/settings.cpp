@@ -50,6 +50,7 @@ AppSettings LoadSettings(const Preferences& prefs)
     s.LastFile = prefs.String(kKeyLastFile, "");
     s.ViewMode = prefs.String(kKeyViewMode, kViewSinglePage);
     s.ShowHeader = prefs.Bool(kKeyShowHeader, true);
+    s.ShowRhythm = prefs.Bool(kKeyShowRhythm, true);
     s.DarkMode = prefs.Bool(kKeyDarkMode, false);
     s.PageWidth = prefs.Int(kKeyPageWidth, 800);
     s.DisabledPlugins = parseDisabledPlugins(prefs.String(kKeyDisabledPlugins, ""));

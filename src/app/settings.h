@@ -15,6 +15,7 @@ namespace corvanta::app {
 inline constexpr std::string_view kKeyLastFile = "last_file";
 inline constexpr std::string_view kKeyViewMode = "view_mode";
 inline constexpr std::string_view kKeyShowHeader = "show_header";
+inline constexpr std::string_view kKeyShowRhythm = "show_rhythm";
 inline constexpr std::string_view kKeyDarkMode = "dark_mode";
 inline constexpr std::string_view kKeyPageWidth = "page_width";
 inline constexpr std::string_view kKeyDisabledPlugins = "disabled_plugins";
@@ -31,6 +32,7 @@ struct AppSettings
     std::string LastFile;
     std::string ViewMode{kViewSinglePage};
     bool ShowHeader = true;
+    bool ShowRhythm = true;
     bool DarkMode = false;
     std::int64_t PageWidth = 800;
     std::set<std::string, std::less<>> DisabledPlugins;

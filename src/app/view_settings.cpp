@@ -26,7 +26,8 @@ QAction* checkItem(QMenu* menu, const QString& text)
 ViewSettings::ViewSettings(QApplication& app, Preferences& prefs, const AppSettings& settings,
                            std::function<void()> changed)
     : app_(app), prefs_(prefs), changed_(std::move(changed)), viewMode_(settings.ViewMode),
-      showHeader_(settings.ShowHeader), darkMode_(settings.DarkMode), pageWidth_(settings.PageWidth)
+      showHeader_(settings.ShowHeader), showRhythm_(settings.ShowRhythm),
+      darkMode_(settings.DarkMode), pageWidth_(settings.PageWidth)
 {
 }
 
@@ -42,6 +43,8 @@ QMenu* ViewSettings::buildMenu(QWidget* parent)
     menu_->addSeparator();
     miShowHeader_ = checkItem(menu_, QStringLiteral("Show Header"));
     QObject::connect(miShowHeader_, &QAction::triggered, [this] { toggleShowHeader(); });
+    miShowRhythm_ = checkItem(menu_, QStringLiteral("Show Rhythm"));
+    QObject::connect(miShowRhythm_, &QAction::triggered, [this] { toggleShowRhythm(); });
     menu_->addSeparator();
     for (std::size_t i = 0; i < kPageWidths.size(); ++i) {
         miPageWidths_[i] = checkItem(menu_, QString::fromUtf8(kPageWidthLabels[i]));
@@ -69,6 +72,7 @@ void ViewSettings::updateChecks()
     miSinglePage_->setChecked(viewMode_ == kViewSinglePage);
     miMultipage_->setChecked(viewMode_ == kViewMultipage);
     miShowHeader_->setChecked(showHeader_);
+    miShowRhythm_->setChecked(showRhythm_);
     for (std::size_t i = 0; i < kPageWidths.size(); ++i)
         miPageWidths_[i]->setChecked(pageWidth_ == kPageWidths[i]);
     miDarkMode_->setChecked(darkMode_);
@@ -87,6 +91,14 @@ void ViewSettings::toggleShowHeader()
     showHeader_ = !showHeader_;
     updateChecks();
     prefs_.SetBool(kKeyShowHeader, showHeader_);
+    changed_();
+}
+
+void ViewSettings::toggleShowRhythm()
+{
+    showRhythm_ = !showRhythm_;
+    updateChecks();
+    prefs_.SetBool(kKeyShowRhythm, showRhythm_);
     changed_();
 }
 

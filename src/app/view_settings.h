@@ -16,8 +16,8 @@ class QWidget;
 
 namespace corvanta::app {
 
-// How the score is shown: view mode, header, page width and theme, as the View menu sets them.
-// Every change is stored at once and followed by `changed` (which rebuilds the page view).
+// How the score is shown: view mode, header, rhythm, page width and theme, as the View menu sets
+// them. Every change is stored at once and followed by `changed` (which rebuilds the page view).
 class ViewSettings
 {
 public:
@@ -33,6 +33,7 @@ public:
 
     void setViewMode(const std::string& mode);
     void toggleShowHeader();
+    void toggleShowRhythm();
     void setPageWidth(std::int64_t width);
     void toggleDarkMode();
     // Installs the light or dark theme on the application and colours the page area.
@@ -41,10 +42,12 @@ public:
     const std::string& viewMode() const { return viewMode_; }
     bool multipage() const { return viewMode_ == kViewMultipage; }
     bool showHeader() const { return showHeader_; }
+    bool showRhythm() const { return showRhythm_; }
     bool darkMode() const { return darkMode_; }
     std::int64_t pageWidth() const { return pageWidth_; }
     QMenu* menu() const { return menu_; }
     QAction* darkModeAction() const { return miDarkMode_; }
+    QAction* showRhythmAction() const { return miShowRhythm_; }
 
 private:
     void updateChecks();
@@ -54,6 +57,7 @@ private:
     std::function<void()> changed_;
     std::string viewMode_;
     bool showHeader_ = true;
+    bool showRhythm_ = true;
     bool darkMode_ = false;
     std::int64_t pageWidth_ = 800;
 
@@ -62,6 +66,7 @@ private:
     QAction* miSinglePage_ = nullptr;
     QAction* miMultipage_ = nullptr;
     QAction* miShowHeader_ = nullptr;
+    QAction* miShowRhythm_ = nullptr;
     std::array<QAction*, 3> miPageWidths_{};
     QAction* miDarkMode_ = nullptr;
 };

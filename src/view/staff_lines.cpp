@@ -115,6 +115,10 @@ std::string StaffLines::graceLabelOf(const song::NoteData& n) const
 {
     if (!n.GraceNote)
         return {};
+    if (drums) {
+        const std::int64_t d = n.GraceNote->Fret;
+        return d >= 0 && d < 128 && pieceOf(static_cast<int>(d)).cymbal ? "x" : "o";
+    }
     if (noteNames && n.String >= 1 && n.String <= static_cast<std::int64_t>(tuningMIDI.size()))
         return song::getNoteName(tuningMIDI[static_cast<std::size_t>(n.String - 1)] +
                                  n.GraceNote->Fret);

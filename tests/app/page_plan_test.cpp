@@ -10,42 +10,6 @@
 namespace corvanta::app {
 namespace {
 
-std::vector<std::pair<std::size_t, std::size_t>> ranges(const std::vector<PageRange>& pages)
-{
-    std::vector<std::pair<std::size_t, std::size_t>> out;
-    for (const auto& p : pages)
-        out.emplace_back(p.offset, p.count);
-    return out;
-}
-
-TEST(PagePlan, TrackSplitFollowsThePageHeight)
-{
-    using R = std::vector<std::pair<std::size_t, std::size_t>>;
-    struct Case
-    {
-        std::size_t measures;
-        std::size_t strings;
-        int height;
-        R want;
-    };
-    const Case cases[] = {
-        // 4 rows of 210 on every page at 900.
-        {40, 6, 900, R{{0, 16}, {16, 16}, {32, 8}}},
-        // One row per page at 300.
-        {10, 6, 300, R{{0, 4}, {4, 4}, {8, 2}}},
-        // No strings given: the default six.
-        {17, 0, 900, R{{0, 16}, {16, 1}}},
-        // Seven strings (228 per row): 3 rows on the first page at 900, 4 after it.
-        {30, 7, 900, R{{0, 12}, {12, 16}, {28, 2}}},
-        // A window too short for even one row still shows a row per page.
-        {5, 6, 210, R{{0, 4}, {4, 1}}},
-        {3, 6, 900, R{{0, 3}}},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(ranges(splitTrackIntoPages(c.measures, c.strings, c.height)), c.want)
-            << c.measures << " measures, " << c.strings << " strings, height " << c.height;
-}
-
 TEST(PagePlan, HeaderTextOfAFullSong)
 {
     song::Song s;

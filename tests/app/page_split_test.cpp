@@ -39,8 +39,6 @@ TEST(PageSplit, PagesHoldWholeLinesOfTheStaff)
     for (double width : {800.0, 1000.0, 1200.0}) {
         for (int height : {300, 600, 900}) {
             const auto pages = splitTrackIntoPages(track, width, height, true);
-            const view::StaffLayout whole(track.Measures, lines, width);
-            const double pitch = whole.systemHeight() + view::kSystemGap;
             ASSERT_FALSE(pages.empty());
             std::size_t next = 0;
             for (std::size_t p = 0; p < pages.size(); ++p) {
@@ -48,22 +46,22 @@ TEST(PageSplit, PagesHoldWholeLinesOfTheStaff)
                 EXPECT_EQ(page.offset, next) << width << "/" << height << " page " << p;
                 ASSERT_GT(page.count, 0u);
                 next = page.offset + page.count;
-                // The page's own staff breaks where the whole track's staff does.
-                const std::span<const song::MeasureData> shown =
-                    std::span<const song::MeasureData>(track.Measures)
-                        .subspan(page.offset, page.count);
+                // The page's staff holds whole lines: laid out with the rest of the track
+                // after it, its last measure still ends a line.
+                const std::span<const song::MeasureData> rest =
+                    std::span<const song::MeasureData>(track.Measures).subspan(page.offset);
+                const view::StaffLayout withRest(rest, lines, width);
+                const std::span<const song::MeasureData> shown = rest.first(page.count);
                 const view::StaffLayout alone(shown, lines, width);
-                const int firstSystem = whole.systemOf(static_cast<int>(page.offset));
-                EXPECT_EQ(whole
-                              .pieces()[static_cast<std::size_t>(
-                                  whole.piecesOf(static_cast<int>(page.offset))[0])]
-                              .x0,
-                          whole.leftMargin())
-                    << "a page starts a line";
-                for (int m = 0; m < alone.numMeasures(); ++m)
-                    EXPECT_EQ(alone.systemOf(m),
-                              whole.systemOf(static_cast<int>(page.offset) + m) - firstSystem)
-                        << width << "/" << height << " page " << p << " measure " << m;
+                const double pitch = alone.systemHeight() + view::kSystemGap;
+                if (page.count < rest.size()) {
+                    const int last = static_cast<int>(page.count) - 1;
+                    EXPECT_NE(withRest.systemOf(last), withRest.systemOf(last + 1))
+                        << width << "/" << height << " page " << p << " ends mid-line";
+                }
+                EXPECT_EQ(alone.numSystems(),
+                          withRest.systemOf(static_cast<int>(page.count) - 1) + 1)
+                    << width << "/" << height << " page " << p;
                 // It fits the page unless a single line is already taller.
                 const int room =
                     height - 16 - (p == 0 ? 70 : 0) + static_cast<int>(view::kSystemGap);
@@ -86,6 +84,37 @@ TEST(PageSplit, WiderPagesNeedFewerPages)
     EXPECT_GT(splitTrackIntoPages(track, 1000, 900, true).size(),
               splitTrackIntoPages(track, 1000, 900, false).size())
         << "rows without rhythm are shorter";
+}
+
+TEST(PageSplit, HeaderLinesNameWhatTheSongHas)
+{
+    song::Song full;
+    full.Title = "Title";
+    full.Subtitle = "Sub";
+    full.Artist = "Band";
+    full.Album = "Record";
+    full.TempoText = "Moderato";
+    full.Tempo = 96;
+    song::Song bare;
+    bare.Tempo = 0;
+    struct Case
+    {
+        const char* what;
+        const song::Song* song;
+        std::vector<HeaderLine> want;
+    };
+    const std::vector<Case> cases = {
+        {"everything",
+         &full,
+         {{"Title", 1.8, true},
+          {"Sub", 1.25, false},
+          {"Band", 1.1, false},
+          {"Record", 1, false},
+          {"Moderato  \u2669 = 96", 0.9, false}}},
+        {"nothing but an untitled song", &bare, {{"Untitled", 1.8, true}}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(headerLines(*c.song), c.want) << c.what;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "app/app_theme.h"
 #include "app/centered_fixed_width.h"
 #include "shell_fixture.h"
+#include "view/staff_layout.h"
 #include "view/tab_staff.h"
 
 #include <gtest/gtest.h>
@@ -82,10 +83,11 @@ TEST_F(ShellTest, MenusInOrderWithDefaultChecksOnAnEmptyStore)
     EXPECT_EQ(menuItems(tv.documents().menu()),
               (std::vector<std::string>{"Open", "Open Recent", "Reopen Last File", "Close", "—",
                                         "Quit"}));
-    EXPECT_EQ(menuItems(tv.viewSettings().menu()),
-              (std::vector<std::string>{"✓Single Page", "Multipage", "—", "✓Show Header", "—",
-                                        "✓Page Width: Narrow (800)", "Page Width: Medium (1000)",
-                                        "Page Width: Wide (1200)", "—", "Dark Mode"}));
+    EXPECT_EQ(
+        menuItems(tv.viewSettings().menu()),
+        (std::vector<std::string>{"✓Single Page", "Multipage", "—", "✓Show Header", "✓Show Rhythm",
+                                  "—", "✓Page Width: Narrow (800)", "Page Width: Medium (1000)",
+                                  "Page Width: Wide (1200)", "—", "Dark Mode"}));
     EXPECT_EQ(menuItems(tv.pluginsMenu().menu()),
               (std::vector<std::string>{"Settings…", "Open Plugin Folder", "Install Plugin…"}));
     EXPECT_FALSE(tv.documents().reopenLastAction()->isEnabled());
@@ -108,10 +110,11 @@ TEST_F(ShellTest, MenusShowStoredSettingsAsTheyAre)
     prefs.SetInt("page_width", 1200);
     prefs.SetString("last_file", "file:///tmp/x.gp5");
     TabViewer& tv = viewer();
-    EXPECT_EQ(menuItems(tv.viewSettings().menu()),
-              (std::vector<std::string>{"Single Page", "✓Multipage", "—", "Show Header", "—",
-                                        "Page Width: Narrow (800)", "Page Width: Medium (1000)",
-                                        "✓Page Width: Wide (1200)", "—", "✓Dark Mode"}));
+    EXPECT_EQ(
+        menuItems(tv.viewSettings().menu()),
+        (std::vector<std::string>{"Single Page", "✓Multipage", "—", "Show Header", "✓Show Rhythm",
+                                  "—", "Page Width: Narrow (800)", "Page Width: Medium (1000)",
+                                  "✓Page Width: Wide (1200)", "—", "✓Dark Mode"}));
     EXPECT_TRUE(tv.documents().reopenLastAction()->isEnabled());
 }
 
@@ -524,7 +527,13 @@ TEST_F(ShellTest, SinglePageHoldsHeadingsAndStavesInTrackOrder)
     scroll = tv.pageContainer()->currentWidget()->findChild<QScrollArea*>();
     const std::vector<QWidget*> withHeader = layoutWidgets(scroll->widget()->layout());
     ASSERT_EQ(withHeader.size(), 5u);
-    EXPECT_TRUE(qobject_cast<QLabel*>(withHeader[0])->text().startsWith("═"));
+    // The header is set in the application's font, the title first and largest.
+    EXPECT_EQ(withHeader[0]->objectName(), "songHeader");
+    const auto lines = withHeader[0]->findChildren<QLabel*>();
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines[0]->text(), "Two");
+    EXPECT_TRUE(lines[0]->font().bold());
+    EXPECT_GT(lines[0]->font().pointSizeF(), lines[1]->font().pointSizeF());
 }
 
 // Pages hold as many rows of four measures as fit in the height the window gives them, and
@@ -548,8 +557,6 @@ TEST_F(ShellTest, MultiPageSplitFitsThePagesIntoTheWindow)
             next += count;
         }
         EXPECT_EQ(next, 40);
-        EXPECT_EQ(ranges[0].second % 4, 0) << "whole rows on every full page";
-        EXPECT_GE(ranges[0].second, height == 900 ? 12 : 20);
         for (const view::TabStaff* staff : tv.pages().staffWidgets()) {
             const QWidget* page = staff->parentWidget();
             EXPECT_LE(staff->mapTo(page, QPoint(0, staff->height())).y(), page->height())
@@ -560,10 +567,13 @@ TEST_F(ShellTest, MultiPageSplitFitsThePagesIntoTheWindow)
     tv.window()->resize(1200, 300);
     ASSERT_TRUE(pumpUntil([&] { return tv.window()->height() == 300; }));
     tv.refresh();
-    std::vector<std::pair<int, int>> fours;
-    for (int i = 0; i < 10; ++i)
-        fours.emplace_back(4 * i, 4);
-    EXPECT_EQ(staffRanges(tv), fours);
+    // One line of the staff on every page.
+    ASSERT_GE(tv.pages().staffWidgets().size(), 2u);
+    for (const view::TabStaff* staff : tv.pages().staffWidgets()) {
+        const view::StaffLayout layout(staff->Measures, view::stringLines(staff->Tuning),
+                                       static_cast<double>(tv.viewSettings().pageWidth()) - 16);
+        EXPECT_EQ(layout.numSystems(), 1) << "staff at measure " << staff->MeasureOffset;
+    }
 }
 
 TEST_F(ShellTest, StartPositionIsMarkedOnlyOnThePageThatHoldsIt)
@@ -588,6 +598,19 @@ TEST_F(ShellTest, StartPositionIsMarkedOnlyOnThePageThatHoldsIt)
         }
     }
     EXPECT_EQ(marked, 1);
+}
+
+TEST_F(ShellTest, ShowRhythmIsRememberedAndReachesTheStaves)
+{
+    TabViewer& tv = viewer();
+    openViaDialog(writeScore("r.gp5", makeSong("R", 100, {guitarTrack("G", 3)})));
+    ASSERT_EQ(tv.pages().staffWidgets().size(), 1u);
+    EXPECT_TRUE(tv.pages().staffWidgets()[0]->ShowRhythm);
+    findAction(tv.viewSettings().menu(), "Show Rhythm")->trigger();
+    EXPECT_FALSE(prefs.Bool("show_rhythm", true));
+    EXPECT_FALSE(findAction(tv.viewSettings().menu(), "Show Rhythm")->isChecked());
+    ASSERT_EQ(tv.pages().staffWidgets().size(), 1u);
+    EXPECT_FALSE(tv.pages().staffWidgets()[0]->ShowRhythm) << "the view is rebuilt without it";
 }
 
 TEST_F(ShellTest, MultiPageWithoutTracks)

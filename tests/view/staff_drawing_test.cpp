@@ -377,7 +377,12 @@ TEST(StaffDrawing, DrumTracksGetOneLabelledLinePerPieceWithHits)
     const auto drum = [](std::int64_t d) { return [d](NoteData& n) { n.Drum = d; }; };
     const std::vector<MeasureData> ms = {
         measure(1, {beat({note(1, 0, drum(36)), note(2, 0, drum(42))}),
-                    beat({note(1, 0, drum(38)), note(2, 0, drum(44))}),
+                    beat({note(1, 0,
+                               [](NoteData& n) {
+                                   n.Drum = 38;
+                                   n.GraceNote = song::GraceNoteData{38, 0, 1};
+                               }),
+                          note(2, 0, drum(44))}),
                     // Files that keep the drum in the fret.
                     beat({note(1, 49)})})};
     TabStaffFields f = staffOf(ms, {"C-1", "C-1", "C-1", "C-1", "C-1", "C-1"});
@@ -406,6 +411,10 @@ TEST(StaffDrawing, DrumTracksGetOneLabelledLinePerPieceWithHits)
         });
         EXPECT_TRUE(found) << "beat " << h.beat << " line " << h.line;
     }
+    // A grace hit is a small hit too, never the drum's number.
+    const auto grace = textsColoured(list, p.grace);
+    ASSERT_EQ(grace.size(), 1u);
+    EXPECT_EQ(grace[0].text, "o");
 }
 
 TEST(StaffDrawing, PitchedTrackBelowItsTuningShowsNoteNames)
