@@ -74,9 +74,15 @@ protected:
     static std::vector<std::uint8_t> twoTrackSong()
     {
         GpWriter w(GpVersion::GP5);
-        w.songBlock(SongBlock().title("Tab Test").artist("Band").tempo(100).tracks(2));
+        w.songBlock(SongBlock()
+                        .title("Tab Test")
+                        .artist("Band")
+                        .tempo(100)
+                        .tracks(2)
+                        .channel(0, 29, 13, 8)
+                        .channel(9, 0, 12, 6));
         w.u8(0x40).u8(2).u8(0).headerEnd();
-        w.track("Lead", 6).track("Bass", 4, {43, 38, 33, 28});
+        w.track("Lead", 6).track("Bass", 4, {43, 38, 33, 28}, 10);
         w.measureStart().voice(2).noteBeat(1, 3).restBeat().secondVoice();
         w.measureStart().voice(1).noteBeat(4, 0).secondVoice();
         return w.bytes();
@@ -99,7 +105,9 @@ TEST_F(CliInfo, PrintsAReadableSummary)
                          "Key signature: D major\n"
                          "Tracks: 2\n"
                          "  1. Lead [E4 B3 G3 D3 A2 E2] 1 measures, 2 beats, 1 notes\n"
+                         "     sound: program 29, bank 0, volume 104, pan 64\n"
                          "  2. Bass [G2 D2 A1 E1] 1 measures, 1 beats, 1 notes\n"
+                         "     sound: drum kit, volume 96, pan 48\n"
                          "Tempo map: 100 at 1:0\n"
                          "Play order: 1\n");
     EXPECT_EQ(r.err, "");
