@@ -27,15 +27,31 @@ public:
     // `stream->released()`.
     bool Add(PcmStream* stream);
 
-    // Fills `out` with `frames` interleaved stereo frames: the sum of every live stream,
-    // clamped to -1..1. Drained streams and streams of an older generation are released.
+    // Fills `out` with `frames` interleaved stereo frames: the sum of every live stream, each
+    // from its start frame on, clamped to -1..1 (or, with the limiter on, raised by the master
+    // gain and held under the ceiling). Drained streams and streams of an older generation are
+    // released.
     void Mix(float* out, std::size_t frames);
+
+    // Turns the limiter on: the sum is multiplied by `gain`, and whatever would rise above
+    // `ceiling` is turned down at once and let back up over about a tenth of a second, so
+    // loud passages do not clip and quiet ones are not made quieter. A gain of 0 turns it off.
+    // Not while the output is mixing.
+    void SetLimiter(float gain, float ceiling);
 
     // Releases every stream and refuses new ones. Only once the device no longer calls `Mix`.
     void Close();
 
     // Frames mixed so far (the device's clock).
-    std::uint64_t framesMixed() const { return framesMixed_.load(std::memory_order_relaxed); }
+    std::uint64_t framesMixed() const { return framesMixed_.load(std::memory_order_acquire); }
+    // Steady-clock time (since its epoch) at which the last mix began, with the frame count
+    // before it; (0, 0) before the first mix. Read together under a sequence count.
+    struct MixMark
+    {
+        std::int64_t ns = 0;
+        std::uint64_t frames = 0;
+    };
+    MixMark lastMix() const;
     // Streams currently in the table.
     std::size_t activeStreams() const;
     // True when every stream in the table can supply `frames` more frames or has no more to
@@ -50,6 +66,19 @@ private:
     std::array<std::atomic<PcmStream*>, kMaxStreams> slots_{};
     std::atomic<bool> closed_{false};
     std::atomic<std::uint64_t> framesMixed_{0};
+    // The last mix's start time and frame count, published under an even/odd sequence count
+    // so a reader on another thread gets a matching pair without a lock.
+    std::atomic<std::uint64_t> markSeq_{0};
+    std::atomic<std::int64_t> markNs_{0};
+    std::atomic<std::uint64_t> markFrames_{0};
+    // Limiter state, touched only by the thread that mixes.
+    float gain_ = 0.0f;
+    float ceiling_ = 1.0f;
+    float limit_ = 1.0f;
 };
+
+// The limiter's step for one frame: the gain reduction to apply after `current`, given the
+// frame's peak (after the master gain) and the ceiling.
+float limiterGain(float current, float peak, float ceiling);
 
 } // namespace corvanta::audio

@@ -97,6 +97,7 @@ public:
             }
             if (!waitFor(e.at - base))
                 return false;
+            due_ = saturatingAdd(origin_, e.at - base);
             if (!publish(e))
                 return false;
         }
@@ -147,9 +148,11 @@ private:
     {
         const song::BeatData& beat =
             song_.Tracks[track].Measures[j].Beats[static_cast<std::size_t>(k)];
+        NoteSound sound{song_.Tracks[track].Instrument, !owner_.mix_->Audible(track), due_.count()};
         for (const song::NoteData& note : beat.Notes)
-            emit(kNoteEvent, notePayload(static_cast<std::int64_t>(track),
-                                         static_cast<std::int64_t>(j), k, beat, note));
+            emit(kNoteEvent,
+                 soundingNotePayload(static_cast<std::int64_t>(track), static_cast<std::int64_t>(j),
+                                     k, beat, note, sound));
     }
 
     // Waits until `due` after the run's start; a moment already waited for costs nothing.
@@ -169,6 +172,8 @@ private:
     const std::int64_t customBPM_;
     std::chrono::nanoseconds origin_{0};
     std::chrono::nanoseconds waited_{0};
+    // When the event being published is due on the clock.
+    std::chrono::nanoseconds due_{0};
     std::int64_t totalBeats_ = 0;
 };
 

@@ -4,6 +4,7 @@
 #include "core/clock.h"
 #include "core/event_bus.h"
 #include "playback/position.h"
+#include "playback/track_mix.h"
 #include "song/song.h"
 
 #include <atomic>
@@ -66,6 +67,10 @@ public:
     // Forgets the stopped position and its step.
     void ClearStoppedAt();
 
+    // Which tracks sound; their notes are published either way (marked "muted"), so the score
+    // still follows. Shared with whoever sets the toggles.
+    TrackMix& Mix() { return *mix_; }
+
     // The tempo (beats per minute, rounded) of the beat being played; 0 when nothing plays.
     std::int64_t PlayingBPM() const;
 
@@ -99,6 +104,7 @@ private:
 
     core::EventBus& bus_;
     std::shared_ptr<Clock> clock_;
+    const std::unique_ptr<TrackMix> mix_ = std::make_unique<TrackMix>();
 
     // Guards cancel_, customBPM_, cur_, curStep_, playingBPM_, stopped_ and stoppedStep_. Held
     // only to read or write them, never while publishing or waiting.

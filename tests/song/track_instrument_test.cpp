@@ -35,9 +35,9 @@ Xml sound(const std::string& path, const std::string& name, const std::string& p
 
 Xml channelStrip(const std::string& pan, const std::string& volume)
 {
-    return Xml("RSE").add(Xml("ChannelStrip").add(
-        el("Parameters", "0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0 0.5 " + pan + " " + volume +
-                             " 0.5 0.5 0.5")));
+    return Xml("RSE").add(Xml("ChannelStrip")
+                              .add(el("Parameters", "0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0 0.5 " +
+                                                        pan + " " + volume + " 0.5 0.5 0.5")));
 }
 
 Xml articulation(const std::string& output)
@@ -50,10 +50,10 @@ Xml articulation(const std::string& output)
 Xml drumKit()
 {
     Xml elements("Elements");
-    elements.add(Xml("Element").add(
-        Xml("Articulations").add(articulation("38")).add(articulation("37"))));
-    elements.add(Xml("Element").add(
-        Xml("Articulations").add(articulation("42")).add(articulation("46"))));
+    elements.add(
+        Xml("Element").add(Xml("Articulations").add(articulation("38")).add(articulation("37"))));
+    elements.add(
+        Xml("Element").add(Xml("Articulations").add(articulation("42")).add(articulation("46"))));
     return Xml("InstrumentSet").add(el("Type", "drumKit")).add(std::move(elements));
 }
 
@@ -93,9 +93,10 @@ TEST(TrackInstrument, Gp6TrackTakesItsGeneralMidiSettings)
                   .add(el("PrimaryChannel", "3")));
     organ.add(channelStrip("1", "0"));
     // Channel 10 (9 counted from 0) is the drum kit even without the percussion table.
-    g.track("Kit").add(
-        Xml("GeneralMidi").attr("table", "Instrument").add(el("Program", "0")).add(
-            el("PrimaryChannel", "9")));
+    g.track("Kit").add(Xml("GeneralMidi")
+                           .attr("table", "Instrument")
+                           .add(el("Program", "0"))
+                           .add(el("PrimaryChannel", "9")));
     g.masterBar("0 1");
     g.bar("0", "-1 -1 -1 -1");
     g.bar("1", "-1 -1 -1 -1");
