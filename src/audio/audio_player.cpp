@@ -137,7 +137,7 @@ core::Result<bool> audioPlayer::LoadBandSoundfont(const std::string& path)
                                     std::istreambuf_iterator<char>());
     if (in.bad())
         return core::Error("audio: parse soundfont: read error");
-    auto font = SoundFont::Parse(std::move(bytes));
+    auto font = SoundFont::Parse(std::move(bytes), SoundFont::Effects::Off);
     if (!font)
         return core::wrap("audio: parse soundfont", font.error());
     std::shared_ptr<SoundFont> loaded = std::move(font).value();

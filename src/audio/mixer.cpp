@@ -42,7 +42,12 @@ const float kRelease = 1.0f - std::exp(-1.0f / (0.1f * 44100.0f));
 
 } // namespace
 
-float limiterGain(float current, float peak, float ceiling)
+Limiter::Limiter(float gain, float ceiling)
+    : gain_(gain > 0.0f ? gain : 0.0f), ceiling_(std::clamp(ceiling, 0.01f, 1.0f))
+{
+}
+
+float Limiter::step(float current, float peak, float ceiling)
 {
     const float want = peak > ceiling ? ceiling / peak : 1.0f;
     if (want < current)
@@ -50,11 +55,29 @@ float limiterGain(float current, float peak, float ceiling)
     return current + (want - current) * kRelease;
 }
 
+void Limiter::process(float* out, std::size_t frames)
+{
+    if (gain_ <= 0.0f) {
+        for (std::size_t i = 0; i < 2 * frames; ++i)
+            out[i] = std::clamp(out[i], -1.0f, 1.0f);
+        return;
+    }
+    for (std::size_t f = 0; f < frames; ++f) {
+        float& l = out[2 * f];
+        float& r = out[2 * f + 1];
+        l *= gain_;
+        r *= gain_;
+        limit_ = step(limit_, std::max(std::fabs(l), std::fabs(r)), ceiling_);
+        l = std::clamp(l * limit_, -1.0f, 1.0f);
+        r = std::clamp(r * limit_, -1.0f, 1.0f);
+    }
+}
+
 void Mixer::SetLimiter(float gain, float ceiling)
 {
-    gain_ = gain > 0.0f ? gain : 0.0f;
-    ceiling_ = std::clamp(ceiling, 0.01f, 1.0f);
-    limit_ = 1.0f;
+    wantGain_.store(gain);
+    wantCeiling_.store(ceiling);
+    limiterChanged_.store(true, std::memory_order_release);
 }
 
 Mixer::MixMark Mixer::lastMix() const
@@ -100,20 +123,9 @@ void Mixer::Mix(float* out, std::size_t frames)
         if (s->drained())
             releaseSlot(i, s);
     }
-    if (gain_ > 0.0f) {
-        for (std::size_t f = 0; f < frames; ++f) {
-            float& l = out[2 * f];
-            float& r = out[2 * f + 1];
-            l *= gain_;
-            r *= gain_;
-            limit_ = limiterGain(limit_, std::max(std::fabs(l), std::fabs(r)), ceiling_);
-            l = std::clamp(l * limit_, -1.0f, 1.0f);
-            r = std::clamp(r * limit_, -1.0f, 1.0f);
-        }
-    } else {
-        for (std::size_t i = 0; i < 2 * frames; ++i)
-            out[i] = std::clamp(out[i], -1.0f, 1.0f);
-    }
+    if (limiterChanged_.exchange(false, std::memory_order_acq_rel))
+        limiter_ = Limiter(wantGain_.load(), wantCeiling_.load());
+    limiter_.process(out, frames);
     framesMixed_.fetch_add(frames, std::memory_order_release);
 }
 

@@ -9,6 +9,34 @@
 
 namespace corvanta::audio {
 
+// Holds a mix under a ceiling: the signal is multiplied by the gain, and whatever would rise
+// above the ceiling is turned down at once and let back up over about a tenth of a second, so
+// loud passages do not clip and quiet ones are not made quieter. A gain of 0 only clamps to
+// -1..1.
+class Limiter
+{
+public:
+    Limiter() = default;
+    Limiter(float gain, float ceiling);
+    // Processes `frames` interleaved stereo frames in place.
+    void process(float* frames, std::size_t count);
+    bool active() const { return gain_ > 0.0f; }
+
+    // One step for a frame: the gain reduction after `current`, given the frame's peak (after
+    // the gain) and the ceiling.
+    static float step(float current, float peak, float ceiling);
+
+private:
+    float gain_ = 0.0f;
+    float ceiling_ = 1.0f;
+    float limit_ = 1.0f;
+};
+
+// The band's level: playback and export lift the mix by this much and hold its peaks at
+// -1 dBFS.
+inline constexpr float kBandGain = 2.0f;
+inline constexpr float kBandCeiling = 0.891f;
+
 // Sums the active streams for the output device. `Mix` runs on the device's thread and takes
 // no lock and allocates nothing: streams sit in a fixed table of atomic slots that render
 // workers fill and only the mixer (or `Close`, once the device has stopped) empties.
@@ -33,10 +61,8 @@ public:
     // released.
     void Mix(float* out, std::size_t frames);
 
-    // Turns the limiter on: the sum is multiplied by `gain`, and whatever would rise above
-    // `ceiling` is turned down at once and let back up over about a tenth of a second, so
-    // loud passages do not clip and quiet ones are not made quieter. A gain of 0 turns it off.
-    // Not while the output is mixing.
+    // Turns the limiter on (see Limiter); a gain of 0 turns it off. Any thread; the next mix
+    // takes it up.
     void SetLimiter(float gain, float ceiling);
 
     // Releases every stream and refuses new ones. Only once the device no longer calls `Mix`.
@@ -71,14 +97,12 @@ private:
     std::atomic<std::uint64_t> markSeq_{0};
     std::atomic<std::int64_t> markNs_{0};
     std::atomic<std::uint64_t> markFrames_{0};
-    // Limiter state, touched only by the thread that mixes.
-    float gain_ = 0.0f;
-    float ceiling_ = 1.0f;
-    float limit_ = 1.0f;
+    // The limiter asked for, handed to the mixing thread through `limiterChanged_`.
+    std::atomic<float> wantGain_{0.0f};
+    std::atomic<float> wantCeiling_{1.0f};
+    std::atomic<bool> limiterChanged_{false};
+    // Touched only by the thread that mixes.
+    Limiter limiter_;
 };
-
-// The limiter's step for one frame: the gain reduction to apply after `current`, given the
-// frame's peak (after the master gain) and the ceiling.
-float limiterGain(float current, float peak, float ceiling);
 
 } // namespace corvanta::audio

@@ -107,8 +107,8 @@ void NoteRender::renderBlock(float* out)
         double semis = curveAt(note_.pitch, place);
         const double seconds = static_cast<double>(pos_) / kSampleRate;
         if (note_.vibrato && seconds > kVibratoDelaySeconds)
-            semis += kVibratoDepth *
-                     std::sin(2.0 * std::numbers::pi * kVibratoRate * (seconds - kVibratoDelaySeconds));
+            semis += kVibratoDepth * std::sin(2.0 * std::numbers::pi * kVibratoRate *
+                                              (seconds - kVibratoDelaySeconds));
         const int wheel = wheelValue(semis);
         if (wheel != wheel_) {
             fluid_synth_pitch_bend(synth_, channel_, wheel);

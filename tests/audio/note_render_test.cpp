@@ -101,7 +101,8 @@ TEST(NoteRender, BuiltInPianoPlaysEveryInstrument)
     const auto bytes = builtinSoundFont();
     auto piano = fontFrom({bytes.begin(), bytes.end()});
     ASSERT_TRUE(piano);
-    for (const VoiceSound sound : {VoiceSound{0, 0, true, 100, 64}, VoiceSound{33, 0, false, 100, 64}}) {
+    for (const VoiceSound sound :
+         {VoiceSound{0, 0, true, 100, 64}, VoiceSound{33, 0, false, 100, 64}}) {
         const Selected s = select(*piano, sound);
         EXPECT_EQ(s.channel, 0);
         EXPECT_EQ(s.program, 0);
