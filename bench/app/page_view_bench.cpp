@@ -100,7 +100,7 @@ void openAndLayOut(benchmark::State& state, const char* viewMode)
     for (auto _ : state) {
         QBuffer buffer;
         buffer.setData(data);
-        tv.loadAndDisplayTab(buffer);
+        tv.documents().loadAndDisplayTab(buffer);
         // Layout requests, then the old view's deferred deletion, as the event loop would.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         QCoreApplication::processEvents();
@@ -111,10 +111,10 @@ void openAndLayOut(benchmark::State& state, const char* viewMode)
         state.SkipWithError(dialogs.lastError.c_str());
         return;
     }
-    const auto& staves = tv.staffWidgets();
-    if (staves.empty() || tv.currentSong()->Tracks.size() != 4 ||
-        tv.currentSong()->Tracks[0].Measures.size() != 300 || staves.back()->width() < 400 ||
-        staves.back()->height() < 182) {
+    const auto& staves = tv.pages().staffWidgets();
+    if (staves.empty() || tv.documents().currentSong()->Tracks.size() != 4 ||
+        tv.documents().currentSong()->Tracks[0].Measures.size() != 300 ||
+        staves.back()->width() < 400 || staves.back()->height() < 182) {
         state.SkipWithError("the page view was not built and laid out");
         return;
     }

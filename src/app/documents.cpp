@@ -1,7 +1,9 @@
-#include "app/tab_viewer.h"
-#include "core/event_names.h"
+#include "app/documents.h"
 
+#include "app/app_info.h"
 #include "app/main_window.h"
+#include "app/settings.h"
+#include "core/event_names.h"
 #include "song/score_file.h"
 #include "song/song_limits.h"
 
@@ -10,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMenu>
 #include <QStatusBar>
 #include <QUrl>
 
@@ -23,7 +26,6 @@ const QStringList kScoreExtensions{
 
 using core::kFileCloseEvent;
 using core::kFileOpenEvent;
-using core::kRenderEvent;
 
 // The one URI text of a local file, whichever way it was reached (dialog, drop, reopen, plugin):
 // the absolute, cleaned path as a file:// URI. It keys the file's tempo override.
@@ -64,7 +66,44 @@ core::EventData fileOpenPayload(const core::SongInfo& info)
 
 } // namespace
 
-void TabViewer::openFile()
+Documents::Documents(Parts parts)
+    : prefs_(parts.prefs), dialogs_(parts.dialogs), bus_(parts.bus), playback_(parts.playback),
+      window_(parts.window), runOnUi_(std::move(parts.runOnUi)), parse_(std::move(parts.parse)),
+      hooks_(std::move(parts.hooks))
+{
+}
+
+Documents::~Documents()
+{
+    alive_.reset();
+    if (loader_.joinable())
+        loader_.join();
+    setBusy(false);
+}
+
+QMenu* Documents::buildMenu(QWidget* parent, std::function<void()> quit)
+{
+    menu_ = new QMenu(QStringLiteral("File"), parent);
+    QAction* open = menu_->addAction(QStringLiteral("Open"));
+    open->setShortcut(QKeySequence(QStringLiteral("Ctrl+O")));
+    QObject::connect(open, &QAction::triggered, [this] { openFile(); });
+
+    miReopenLast_ = menu_->addAction(QStringLiteral("Reopen Last File"));
+    miReopenLast_->setEnabled(!prefs_.String(kKeyLastFile, "").empty());
+    QObject::connect(miReopenLast_, &QAction::triggered, [this] { reopenLastFile(); });
+
+    QAction* close = menu_->addAction(QStringLiteral("Close"));
+    close->setShortcut(QKeySequence(QStringLiteral("Ctrl+W")));
+    QObject::connect(close, &QAction::triggered, [this] { closeFile(); });
+
+    menu_->addSeparator();
+    QAction* quitItem = menu_->addAction(QStringLiteral("Quit"));
+    quitItem->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
+    QObject::connect(quitItem, &QAction::triggered, std::move(quit));
+    return menu_;
+}
+
+void Documents::openFile()
 {
     const FileChoice choice = dialogs_.chooseFileToOpen(kScoreExtensions);
     switch (choice.outcome) {
@@ -79,22 +118,23 @@ void TabViewer::openFile()
     }
 }
 
-void TabViewer::openChosenFile(const QString& path)
+void Documents::openChosenFile(const QString& path)
 {
     const std::string uri = fileUriText(path);
     QFile file(path);
     loadDocument(file, uri);
     // Even a file that failed to load is remembered, so the user can retry it after a fix.
     prefs_.SetString(kKeyLastFile, uri);
-    miReopenLast_->setEnabled(true);
+    if (miReopenLast_ != nullptr)
+        miReopenLast_->setEnabled(true);
 }
 
-void TabViewer::loadAndDisplayTab(QIODevice& stream)
+void Documents::loadAndDisplayTab(QIODevice& stream)
 {
     loadDocument(stream, currentFileURI_);
 }
 
-void TabViewer::loadDocument(QIODevice& stream, const std::string& uri)
+void Documents::loadDocument(QIODevice& stream, const std::string& uri)
 {
     core::Result<QByteArray> bytes = readAllBytes(stream);
     if (!bytes) {
@@ -114,7 +154,7 @@ void TabViewer::loadDocument(QIODevice& stream, const std::string& uri)
         loader_.join();
     setBusy(true);
     const QString name = QUrl(QString::fromStdString(uri)).fileName();
-    window_->statusBar()->showMessage(QStringLiteral("Opening %1…").arg(name));
+    window_.statusBar()->showMessage(QStringLiteral("Opening %1…").arg(name));
     loader_ = std::thread([this, parse = parse_, data = std::move(*bytes), uri, generation,
                            alive = std::weak_ptr<char>(alive_), run = runOnUi_, spanOf] {
         auto parsed = std::make_shared<core::Result<song::Song>>(parse(spanOf(data)));
@@ -127,7 +167,7 @@ void TabViewer::loadDocument(QIODevice& stream, const std::string& uri)
     });
 }
 
-void TabViewer::setBusy(bool busy)
+void Documents::setBusy(bool busy)
 {
     if (busy == busy_)
         return;
@@ -138,10 +178,10 @@ void TabViewer::setBusy(bool busy)
         QApplication::restoreOverrideCursor();
 }
 
-void TabViewer::finishLoad(core::Result<song::Song> parsed, const std::string& uri)
+void Documents::finishLoad(core::Result<song::Song> parsed, const std::string& uri)
 {
     setBusy(false);
-    window_->statusBar()->clearMessage();
+    window_.statusBar()->clearMessage();
     if (!parsed) {
         dialogs_.showError(core::wrap("failed to parse GP file", parsed.error()).text());
         return;
@@ -150,9 +190,9 @@ void TabViewer::finishLoad(core::Result<song::Song> parsed, const std::string& u
     // file's predecessor stays on screen are stored for the file actually shown.
     currentFileURI_ = uri;
     setCurrentSong(std::make_shared<const song::Song>(std::move(parsed).value()));
-    refresh();
+    hooks_.shown();
     // A damaged file shows what could be read; the status area says what is missing.
-    window_->statusBar()->showMessage(QString::fromStdString(currentSong_->ReadWarning));
+    window_.statusBar()->showMessage(QString::fromStdString(currentSong_->ReadWarning));
 
     std::int64_t tempo = song::effectiveTempo(currentSong_->Tempo);
     std::int64_t custom = 0;
@@ -165,15 +205,14 @@ void TabViewer::finishLoad(core::Result<song::Song> parsed, const std::string& u
     if (custom > 0)
         tempo = custom;
 
-    transport_.FileOpened();
-    tempo_.Enable(tempo);
+    hooks_.opened(tempo);
     updateWindowTitle();
 
     const core::SongInfoPtr info = currentSongInfo();
     bus_.Emit(kFileOpenEvent, fileOpenPayload(*info));
 }
 
-void TabViewer::reopenLastFile()
+void Documents::reopenLastFile()
 {
     const std::string stored = prefs_.String(kKeyLastFile, "");
     if (stored.empty()) {
@@ -202,48 +241,38 @@ void TabViewer::reopenLastFile()
     loadDocument(file, stored);
 }
 
-void TabViewer::setCurrentSong(song::SongPtr song)
+void Documents::setCurrentSong(song::SongPtr song)
 {
     currentSong_ = song;
     std::lock_guard lock(publishedSongMu_);
     publishedSong_ = std::move(song);
 }
 
-void TabViewer::closeFile()
+void Documents::closeFile()
 {
     // Stopping publishes `playback.stop`; the transport then settles in the no-song state.
-    transport_.FileClosed();
+    hooks_.closing();
     playback_.SetCustomBPM(0);
-    tempo_.Disable();
     setCurrentSong(nullptr);
     currentFileURI_.clear();
-    window_->statusBar()->clearMessage();
+    window_.statusBar()->clearMessage();
     updateWindowTitle();
     bus_.Emit(kFileCloseEvent, nullptr);
-    refresh();
+    hooks_.shown();
 }
 
-void TabViewer::refresh()
+void Documents::updateWindowTitle()
 {
-    staffWidgets_.clear();
-    pageScroll_ = nullptr;
-    while (pageContainer_->count() > 0) {
-        QWidget* old = pageContainer_->widget(0);
-        pageContainer_->removeWidget(old);
-        old->hide();
-        // A staff of the old view may be the one whose click led here.
-        old->deleteLater();
+    QString title = QString::fromUtf8(kWindowTitle);
+    if (currentSong_ && !currentFileURI_.empty()) {
+        const QString name = QUrl(QString::fromStdString(currentFileURI_)).fileName();
+        if (!name.isEmpty())
+            title += QStringLiteral(" - ") + name;
     }
-    if (currentSong_) {
-        QWidget* view = viewMode_ == kViewMultipage ? buildMultiPageView() : buildSinglePageView();
-        pageContainer_->addWidget(view);
-        pageContainer_->setCurrentWidget(view);
-    }
-    pageContainer_->update();
-    bus_.Emit(kRenderEvent, nullptr);
+    window_.setWindowTitle(title);
 }
 
-core::SongInfoPtr TabViewer::currentSongInfo() const
+core::SongInfoPtr Documents::currentSongInfo() const
 {
     song::SongPtr current;
     {
@@ -277,7 +306,7 @@ core::SongInfoPtr TabViewer::currentSongInfo() const
     return songInfo_;
 }
 
-core::Status TabViewer::openFileForPlugins(const std::string& path)
+core::Status Documents::openFileForPlugins(const std::string& path)
 {
     const QString qpath = QString::fromStdString(path);
     {

@@ -10,7 +10,11 @@
 #include "plugin/paths.h"
 #include "song/gp_file.h"
 
+#include <QFileInfo>
 #include <QIcon>
+#include <QMainWindow>
+#include <QPointer>
+#include <QStatusBar>
 
 #include <cstdio>
 
@@ -42,25 +46,57 @@ void wirePlugins(TabViewer& tv, ProgramObjects& objects, const AppSettings& sett
     m.IsDisabled = [disabled = settings.DisabledPlugins](const std::string& name) {
         return disabled.contains(name);
     };
-    m.CurrentSongFn = [&tv] { return tv.currentSongInfo(); };
-    m.OpenFileFn = [&tv](const std::string& path) { return tv.openFileForPlugins(path); };
+    m.CurrentSongFn = [&tv] { return tv.documents().currentSongInfo(); };
+    m.OpenFileFn = [&tv](const std::string& path) {
+        return tv.documents().openFileForPlugins(path);
+    };
     m.InitDefaultPlaybackFn = [&tv, &objects] {
         return audio::InitDefaultPlayback(
-            *objects.bus, *objects.audio, [&tv] { return tv.currentSongInfo(); },
+            *objects.bus, *objects.audio, [&tv] { return tv.documents().currentSongInfo(); },
             audio::builtinSoundFont());
     };
 }
 
-void startPlugins(TabViewer& tv, ProgramObjects& objects)
+// The band's SoundFont takes seconds to load: the built-in piano plays meanwhile, the status
+// bar says what is happening, and a plugin that loaded its own SoundFont keeps it.
+void startBandSound(TabViewer& tv, ProgramObjects& objects, const AppSettings& settings)
+{
+    tv.window()->statusBar()->showMessage(QStringLiteral("Loading instruments…"));
+    const core::RunOnUiThread runOnUi = qtRunOnUiThread(objects.app.get());
+    objects.bandSound = std::make_unique<audio::BandSoundLoader>(
+        *objects.audio, settings.SoundFont,
+        [runOnUi, window = QPointer<QMainWindow>(tv.window())](const audio::BandSoundResult& r) {
+            if (!r.warning.empty()) {
+                std::printf("audio: %s\n", r.warning.c_str());
+                std::fflush(stdout);
+            }
+            QString text;
+            if (r.pluginOwnsSound)
+                text = QStringLiteral("Instruments: a plugin's SoundFont");
+            else if (!r.loaded.empty())
+                text = QStringLiteral("Instruments: %1")
+                           .arg(QFileInfo(QString::fromStdString(r.loaded)).fileName());
+            else
+                text = QStringLiteral("No General MIDI SoundFont: the built-in piano plays");
+            runOnUi([window, text] {
+                if (window)
+                    window->statusBar()->showMessage(text, 8000);
+            });
+        });
+}
+
+void startPlugins(TabViewer& tv, ProgramObjects& objects, const AppSettings& settings)
 {
     objects.plugins->LoadAll();
-    tv.rebuildPluginsMenu();
+    tv.pluginsMenu().rebuild();
     const core::Status status = objects.plugins->InitDefaultPlayback();
     if (!status) {
         std::printf("audio: failed to load built-in soundfont: %s\n",
                     status.error().text().c_str());
         std::fflush(stdout);
+        return;
     }
+    startBandSound(tv, objects, settings);
 }
 
 } // namespace
@@ -106,7 +142,7 @@ std::unique_ptr<TabViewer> NewTabViewer(int& argc, char** argv)
     auto tv = std::make_unique<TabViewer>(std::move(parts), settings);
     objects->dialogs->setParent(tv->window());
     wirePlugins(*tv, *objects, settings);
-    startPlugins(*tv, *objects);
+    startPlugins(*tv, *objects, settings);
     objects->prefsFlush = std::make_unique<QTimer>();
     objects->prefsFlush->setInterval(1000);
     QObject::connect(objects->prefsFlush.get(), &QTimer::timeout,

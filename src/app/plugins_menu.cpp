@@ -1,7 +1,5 @@
-// The Plugins menu, the Settings dialog and plugin installation.
-#include "app/tab_viewer.h"
+#include "app/plugins_menu.h"
 
-#include "app/program_objects.h"
 #include "app/settings.h"
 #include "plugin/install.h"
 #include "plugin/manager.h"
@@ -10,21 +8,26 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QMenu>
-#include <QMenuBar>
 #include <QVBoxLayout>
 
 namespace corvanta::app {
 
-std::string TabViewer::pluginFolder() const
+PluginsMenu::PluginsMenu(Parts parts)
+    : prefs_(parts.prefs), dialogs_(parts.dialogs), plugins_(parts.plugins),
+      runOnUi_(std::move(parts.runOnUi)), parent_(parts.parent), rebuilt_(std::move(parts.rebuilt))
+{
+}
+
+std::string PluginsMenu::pluginFolder() const
 {
     return plugins_ != nullptr ? plugins_->pluginDir() : plugin::PluginDir();
 }
 
-void TabViewer::rebuildPluginsMenu()
+void PluginsMenu::rebuild()
 {
     const std::vector<plugin::Manifest> found = plugin::DiscoverAll(pluginFolder());
 
-    auto* menu = new QMenu(QStringLiteral("Plugins"), window_.get());
+    auto* menu = new QMenu(QStringLiteral("Plugins"), parent_);
     QObject::connect(menu->addAction(QString::fromUtf8("Settings…")), &QAction::triggered,
                      [this] { showSettings(); });
     QObject::connect(menu->addAction(QStringLiteral("Open Plugin Folder")), &QAction::triggered,
@@ -53,25 +56,13 @@ void TabViewer::rebuildPluginsMenu()
                          [this, name = m.Name] { disablePlugin(name); });
     }
 
-    auto* help = new QMenu(QStringLiteral("Help"), window_.get());
-    QObject::connect(help->addAction(QStringLiteral("About")), &QAction::triggered,
-                     [this] { showAbout(); });
-
-    QMenuBar* bar = window_->menuBar();
-    bar->clear();
-    bar->addMenu(fileMenu_);
-    bar->addMenu(viewMenu_);
-    bar->addMenu(menu);
-    bar->addMenu(help);
-    if (pluginsMenu_ != nullptr)
-        pluginsMenu_->deleteLater();
-    if (helpMenu_ != nullptr)
-        helpMenu_->deleteLater();
-    pluginsMenu_ = menu;
-    helpMenu_ = help;
+    if (menu_ != nullptr)
+        menu_->deleteLater();
+    menu_ = menu;
+    rebuilt_();
 }
 
-void TabViewer::showSettings()
+void PluginsMenu::showSettings()
 {
     const std::vector<plugin::Manifest> found = plugin::DiscoverAll(pluginFolder());
     if (found.empty()) {
@@ -105,7 +96,7 @@ void TabViewer::showSettings()
     SaveDisabledPlugins(prefs_, unchecked);
 }
 
-void TabViewer::enablePlugin(const std::string& name)
+void PluginsMenu::enablePlugin(const std::string& name)
 {
     auto names = parseDisabledPlugins(prefs_.String(kKeyDisabledPlugins, ""));
     names.erase(name);
@@ -113,7 +104,7 @@ void TabViewer::enablePlugin(const std::string& name)
     dialogs_.showInformation("Plugin Enabled", name + " will be enabled on next launch.");
 }
 
-void TabViewer::disablePlugin(const std::string& name)
+void PluginsMenu::disablePlugin(const std::string& name)
 {
     auto names = parseDisabledPlugins(prefs_.String(kKeyDisabledPlugins, ""));
     names.insert(name);
@@ -121,14 +112,14 @@ void TabViewer::disablePlugin(const std::string& name)
     dialogs_.showInformation("Plugin Disabled", name + " will be disabled on next launch.");
 }
 
-void TabViewer::openPluginFolder()
+void PluginsMenu::openPluginFolder()
 {
     if (!dialogs_.showFolder(pluginFolder()))
         dialogs_.showError("could not open plugin folder: no file manager could show " +
                            pluginFolder());
 }
 
-void TabViewer::showInstallPlugin()
+void PluginsMenu::showInstallPlugin()
 {
     const int chosen =
         dialogs_.chooseAction("Install Plugin", "Choose how to install the plugin:",
@@ -139,7 +130,7 @@ void TabViewer::showInstallPlugin()
         installFromDir();
 }
 
-void TabViewer::installFromZip()
+void PluginsMenu::installFromZip()
 {
     const FileChoice choice = dialogs_.chooseZipFile();
     if (choice.outcome == FileChoice::Outcome::Failed) {
@@ -155,7 +146,7 @@ void TabViewer::installFromZip()
     postInstall();
 }
 
-void TabViewer::installFromDir()
+void PluginsMenu::installFromDir()
 {
     const FileChoice choice = dialogs_.chooseFolder();
     if (choice.outcome == FileChoice::Outcome::Failed) {
@@ -171,21 +162,21 @@ void TabViewer::installFromDir()
     postInstall();
 }
 
-core::Status TabViewer::doInstallZip(const std::string& zipPath)
+core::Status PluginsMenu::doInstallZip(const std::string& zipPath)
 {
     return plugin::doInstallZip(zipPath, pluginFolder());
 }
 
-core::Status TabViewer::doInstallDir(const std::string& dir)
+core::Status PluginsMenu::doInstallDir(const std::string& dir)
 {
     return plugin::doInstallDir(dir, pluginFolder());
 }
 
-void TabViewer::postInstall()
+void PluginsMenu::postInstall()
 {
     if (plugins_ != nullptr)
         plugins_->LoadAll();
-    runOnUi_([this] { rebuildPluginsMenu(); });
+    runOnUi_([this] { rebuild(); });
     dialogs_.showInformation(
         "Plugin Installed",
         "The plugin was installed successfully and is now available in the Plugins menu.");

@@ -53,6 +53,7 @@ AppSettings LoadSettings(const Preferences& prefs)
     s.DarkMode = prefs.Bool(kKeyDarkMode, false);
     s.PageWidth = prefs.Int(kKeyPageWidth, 800);
     s.DisabledPlugins = parseDisabledPlugins(prefs.String(kKeyDisabledPlugins, ""));
+    s.SoundFont = prefs.String(kKeySoundFont, "");
     return s;
 }
 

@@ -19,6 +19,8 @@ inline constexpr std::string_view kKeyDarkMode = "dark_mode";
 inline constexpr std::string_view kKeyPageWidth = "page_width";
 inline constexpr std::string_view kKeyDisabledPlugins = "disabled_plugins";
 inline constexpr std::string_view kKeyTempoOverrides = "tempo_overrides";
+// The SoundFont file the band plays with; empty for the system's General MIDI one.
+inline constexpr std::string_view kKeySoundFont = "sound_font";
 
 inline constexpr std::string_view kViewSinglePage = "Single Page";
 inline constexpr std::string_view kViewMultipage = "Multipage";
@@ -32,6 +34,7 @@ struct AppSettings
     bool DarkMode = false;
     std::int64_t PageWidth = 800;
     std::set<std::string, std::less<>> DisabledPlugins;
+    std::string SoundFont;
 };
 
 // Reads every key with its default; stored values are used as they are, unchecked.

@@ -29,9 +29,9 @@ BandFont loadBandSoundFont(const std::string& preferred)
                 result.warning = "cannot open SoundFont " + path;
             continue;
         }
-        auto font = SoundFont::Parse(
-            {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()},
-            SoundFont::Effects::Off);
+        auto font =
+            SoundFont::Parse({std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()},
+                             SoundFont::Effects::Off);
         if (!font.ok()) {
             if (result.warning.empty())
                 result.warning = "SoundFont " + path + ": " + font.error().text();
@@ -53,7 +53,7 @@ BandFont loadBandSoundFont(const std::string& preferred)
 BandSoundResult BandSoundLoader::load(audioPlayer& engine, const std::string& preferred)
 {
     BandSoundResult result;
-    engine.mixer().SetLimiter(kBandGain, kBandCeiling);
+    engine.mixer().SetLimiter(Limiter::band());
     for (const std::string& path : bandSoundFontCandidates(preferred)) {
         auto loaded = engine.LoadBandSoundfont(path);
         if (!loaded.ok()) {

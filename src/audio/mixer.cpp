@@ -42,8 +42,15 @@ const float kRelease = 1.0f - std::exp(-1.0f / (0.1f * 44100.0f));
 
 } // namespace
 
-Limiter::Limiter(float gain, float ceiling)
-    : gain_(gain > 0.0f ? gain : 0.0f), ceiling_(std::clamp(ceiling, 0.01f, 1.0f))
+// The level follower: recent peaks fade over about a second; the gain sinks over about 20 ms
+// and climbs over about 3 s.
+const float kEnvelopeDecay = std::exp(-1.0f / (1.0f * 44100.0f));
+const float kGainFall = 1.0f - std::exp(-1.0f / (0.02f * 44100.0f));
+const float kGainRise = 1.0f - std::exp(-1.0f / (3.0f * 44100.0f));
+
+Limiter::Limiter(float gain, float ceiling, float target, float maxGain)
+    : gain_(gain > 0.0f ? gain : 0.0f), ceiling_(std::clamp(ceiling, 0.01f, 1.0f)),
+      target_(std::max(target, 0.0f)), maxGain_(std::max(maxGain, 1.0f))
 {
 }
 
@@ -65,6 +72,12 @@ void Limiter::process(float* out, std::size_t frames)
     for (std::size_t f = 0; f < frames; ++f) {
         float& l = out[2 * f];
         float& r = out[2 * f + 1];
+        if (target_ > 0.0f) {
+            envelope_ = std::max(std::max(std::fabs(l), std::fabs(r)), envelope_ * kEnvelopeDecay);
+            const float want =
+                envelope_ > 0.0f ? std::clamp(target_ / envelope_, 1.0f, maxGain_) : maxGain_;
+            gain_ += (want - gain_) * (want < gain_ ? kGainFall : kGainRise);
+        }
         l *= gain_;
         r *= gain_;
         limit_ = step(limit_, std::max(std::fabs(l), std::fabs(r)), ceiling_);
@@ -73,10 +86,10 @@ void Limiter::process(float* out, std::size_t frames)
     }
 }
 
-void Mixer::SetLimiter(float gain, float ceiling)
+void Mixer::SetLimiter(const Limiter& limiter)
 {
-    wantGain_.store(gain);
-    wantCeiling_.store(ceiling);
+    std::lock_guard lock(wantMu_);
+    wanted_ = limiter;
     limiterChanged_.store(true, std::memory_order_release);
 }
 
@@ -123,8 +136,14 @@ void Mixer::Mix(float* out, std::size_t frames)
         if (s->drained())
             releaseSlot(i, s);
     }
-    if (limiterChanged_.exchange(false, std::memory_order_acq_rel))
-        limiter_ = Limiter(wantGain_.load(), wantCeiling_.load());
+    // The device thread never waits: a change being written is taken up by a later mix.
+    if (limiterChanged_.load(std::memory_order_acquire)) {
+        std::unique_lock lock(wantMu_, std::try_to_lock);
+        if (lock.owns_lock()) {
+            limiter_ = wanted_;
+            limiterChanged_.store(false, std::memory_order_release);
+        }
+    }
     limiter_.process(out, frames);
     framesMixed_.fetch_add(frames, std::memory_order_release);
 }

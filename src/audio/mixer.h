@@ -6,36 +6,43 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 
 namespace corvanta::audio {
 
 // Holds a mix under a ceiling: the signal is multiplied by the gain, and whatever would rise
 // above the ceiling is turned down at once and let back up over about a tenth of a second, so
 // loud passages do not clip and quiet ones are not made quieter. A gain of 0 only clamps to
-// -1..1.
+// -1..1. With a level target the gain also follows the music: it sinks within a few
+// hundredths of a second when the mix's recent peaks (over about a second) would go above the
+// target and climbs back over a few seconds when they stay below it, between 1 and the
+// largest gain.
 class Limiter
 {
 public:
     Limiter() = default;
-    Limiter(float gain, float ceiling);
+    Limiter(float gain, float ceiling, float target = 0.0f, float maxGain = 1.0f);
     // Processes `frames` interleaved stereo frames in place.
     void process(float* frames, std::size_t count);
     bool active() const { return gain_ > 0.0f; }
+    float gain() const { return gain_; }
 
     // One step for a frame: the gain reduction after `current`, given the frame's peak (after
     // the gain) and the ceiling.
     static float step(float current, float peak, float ceiling);
 
+    // The band's settings: playback and export start at four times the mix, aim its peaks at
+    // -4 dBFS, and never let them above -1 dBFS.
+    static Limiter band() { return Limiter(4.0f, 0.891f, 0.63f, 16.0f); }
+
 private:
     float gain_ = 0.0f;
     float ceiling_ = 1.0f;
     float limit_ = 1.0f;
+    float target_ = 0.0f;
+    float maxGain_ = 1.0f;
+    float envelope_ = 0.0f;
 };
-
-// The band's level: playback and export lift the mix by this much and hold its peaks at
-// -1 dBFS.
-inline constexpr float kBandGain = 2.0f;
-inline constexpr float kBandCeiling = 0.891f;
 
 // Sums the active streams for the output device. `Mix` runs on the device's thread and takes
 // no lock and allocates nothing: streams sit in a fixed table of atomic slots that render
@@ -61,9 +68,9 @@ public:
     // released.
     void Mix(float* out, std::size_t frames);
 
-    // Turns the limiter on (see Limiter); a gain of 0 turns it off. Any thread; the next mix
-    // takes it up.
-    void SetLimiter(float gain, float ceiling);
+    // Puts `limiter` on the mix (a default one only clamps). Any thread; the next mix takes it
+    // up.
+    void SetLimiter(const Limiter& limiter);
 
     // Releases every stream and refuses new ones. Only once the device no longer calls `Mix`.
     void Close();
@@ -98,8 +105,8 @@ private:
     std::atomic<std::int64_t> markNs_{0};
     std::atomic<std::uint64_t> markFrames_{0};
     // The limiter asked for, handed to the mixing thread through `limiterChanged_`.
-    std::atomic<float> wantGain_{0.0f};
-    std::atomic<float> wantCeiling_{1.0f};
+    std::mutex wantMu_; // guards wanted_; the mixing thread only tries it
+    Limiter wanted_;
     std::atomic<bool> limiterChanged_{false};
     // Touched only by the thread that mixes.
     Limiter limiter_;

@@ -68,9 +68,8 @@ std::vector<ScheduledNote> scheduleSong(const song::Song& song, const ExportSett
     while (timeline.next(c, e)) {
         if (e.kind == playback::TimelineEvent::Kind::Pulse)
             continue;
-        const auto track = static_cast<std::size_t>(e.kind == playback::TimelineEvent::Kind::Beat
-                                                        ? 0
-                                                        : e.track);
+        const auto track =
+            static_cast<std::size_t>(e.kind == playback::TimelineEvent::Kind::Beat ? 0 : e.track);
         const song::Track& t = song.Tracks[track];
         const auto measure = static_cast<std::size_t>(e.measure);
         if (measure >= t.Measures.size() ||
@@ -79,9 +78,9 @@ std::vector<ScheduledNote> scheduleSong(const song::Song& song, const ExportSett
         const song::BeatData& beat = t.Measures[measure].Beats[static_cast<std::size_t>(e.beat)];
         const bool muted = settings.mix != nullptr && !settings.mix->Audible(track);
         for (const song::NoteData& n : beat.Notes) {
-            const auto payload = playback::soundingNotePayload(
-                static_cast<std::int64_t>(track), e.measure, e.beat, beat, n,
-                {t.Instrument, muted, 0});
+            const auto payload =
+                playback::soundingNotePayload(static_cast<std::int64_t>(track), e.measure, e.beat,
+                                              beat, n, {t.Instrument, muted, 0});
             if (auto r = voiceRequestFor(*payload, info))
                 notes.push_back({frameAt(e.at), std::move(*r)});
         }
@@ -163,7 +162,7 @@ core::Result<std::vector<float>> renderSong(const song::Song& song, SoundFont& f
     for (std::size_t w = 1; w < mixes.size(); ++w)
         for (std::size_t k = 0; k < out.size(); ++k)
             out[k] += mixes[w][k];
-    Limiter limiter(kBandGain, kBandCeiling);
+    Limiter limiter = Limiter::band();
     limiter.process(out.data(), frames);
     if (progress)
         progress(1.0);

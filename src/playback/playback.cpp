@@ -2,8 +2,8 @@
 
 #include "playback/payloads.h"
 #include "playback/road_map.h"
-#include "playback/tempo_control.h"
 #include "playback/tempo_map.h"
+#include "playback/tempo_range.h"
 #include "playback/timeline.h"
 
 #include <algorithm>

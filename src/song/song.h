@@ -178,10 +178,10 @@ struct TrackInstrument
 struct Track
 {
     std::string Name;
-    TrackInstrument Instrument;
     std::vector<std::string> Tuning;
     std::vector<std::int64_t> TuningMIDI;
     std::vector<MeasureData> Measures;
+    TrackInstrument Instrument;
 
     bool operator==(const Track&) const = default;
 };

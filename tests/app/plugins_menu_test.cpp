@@ -61,8 +61,8 @@ protected:
 TEST_F(PluginsMenuTest, WithoutPluginsOnlyTheThreeFixedItems)
 {
     TabViewer& tv = viewer();
-    tv.rebuildPluginsMenu();
-    EXPECT_EQ(pluginItems(tv.pluginsMenu()),
+    tv.pluginsMenu().rebuild();
+    EXPECT_EQ(pluginItems(tv.pluginsMenu().menu()),
               (std::vector<std::string>{"Settings…", "Open Plugin Folder", "Install Plugin…"}));
     std::vector<std::string> titles;
     for (const QAction* a : tv.window()->menuBar()->actions())
@@ -82,13 +82,13 @@ TEST_F(PluginsMenuTest, EachPluginShowsWhatCanBeDoneWithIt)
     plugins.registerPluginOpenFn("Loaded", [&] { ++opened; });
 
     TabViewer& tv = viewer();
-    tv.rebuildPluginsMenu();
-    EXPECT_EQ(pluginItems(tv.pluginsMenu()),
+    tv.pluginsMenu().rebuild();
+    EXPECT_EQ(pluginItems(tv.pluginsMenu().menu()),
               (std::vector<std::string>{
                   "Settings…", "Open Plugin Folder", "Install Plugin…", "—",
                   "Loaded: Open+ Enable- Disable+", "Failed: Open- Enable+ Disable-",
                   "Off: Open- Enable+ Disable-", "Quiet: Open- Enable- Disable+"}));
-    subAction(tv.pluginsMenu(), "Loaded", "Open")->trigger();
+    subAction(tv.pluginsMenu().menu(), "Loaded", "Open")->trigger();
     EXPECT_EQ(opened, 1);
 }
 
@@ -99,10 +99,10 @@ TEST_F(PluginsMenuTest, EnableAndDisableTakeEffectAtTheNextStart)
     plugins.IsDisabled = [](const std::string& n) { return n == "Metro"; };
     plugins.LoadAll();
     TabViewer& tv = viewer();
-    tv.rebuildPluginsMenu();
-    subAction(tv.pluginsMenu(), "Metro", "Enable")->trigger();
+    tv.pluginsMenu().rebuild();
+    subAction(tv.pluginsMenu().menu(), "Metro", "Enable")->trigger();
     EXPECT_EQ(prefs.String(kKeyDisabledPlugins, "?"), "Gone");
-    tv.disablePlugin("Metro");
+    tv.pluginsMenu().disablePlugin("Metro");
     EXPECT_EQ(prefs.String(kKeyDisabledPlugins, "?"), "Gone,Metro");
     EXPECT_EQ(dialogs.infos, (std::vector<std::string>{
                                  "Plugin Enabled / Metro will be enabled on next launch.",
@@ -113,7 +113,7 @@ TEST_F(PluginsMenuTest, EnableAndDisableTakeEffectAtTheNextStart)
 TEST_F(PluginsMenuTest, SettingsStoresExactlyTheUncheckedNames)
 {
     TabViewer& tv = viewer();
-    tv.showSettings();
+    tv.pluginsMenu().showSettings();
     EXPECT_EQ(dialogs.infos, std::vector<std::string>{"Settings / No plugins found.\n\nPlace "
                                                       "plugin folders in:\n" +
                                                       pluginDir()});
@@ -131,7 +131,7 @@ TEST_F(PluginsMenuTest, SettingsStoresExactlyTheUncheckedNames)
         }
         return true;
     };
-    tv.showSettings();
+    tv.pluginsMenu().showSettings();
     EXPECT_EQ(shown, (std::vector<std::string>{"Alpha  v1.0 — First one [x]", "Beta  v1.0 [ ]"}));
     EXPECT_EQ(dialogs.confirmed, std::vector<std::string>{"Settings / Save / Cancel"});
     EXPECT_EQ(prefs.String(kKeyDisabledPlugins, "?"), "Alpha,Beta");
@@ -141,7 +141,7 @@ TEST_F(PluginsMenuTest, SettingsStoresExactlyTheUncheckedNames)
             c->setChecked(true);
         return false;
     };
-    tv.showSettings();
+    tv.pluginsMenu().showSettings();
     EXPECT_EQ(prefs.String(kKeyDisabledPlugins, "?"), "Alpha,Beta") << "Cancel stores nothing";
 }
 
@@ -157,7 +157,7 @@ TEST_F(PluginsMenuTest, InstallingLoadsThePluginAndListsIt)
     dialogs.actionAnswers = {1};
     dialogs.folderAnswers = {
         {FileChoice::Outcome::Chosen, QString::fromStdString(src.string()), {}}};
-    tv.pluginsMenu()->actions()[2]->trigger(); // Install Plugin…
+    tv.pluginsMenu().menu()->actions()[2]->trigger(); // Install Plugin…
     EXPECT_EQ(
         dialogs.actionsShown,
         std::vector<std::string>{"Install Plugin / Choose how to install the plugin: / "
@@ -165,7 +165,7 @@ TEST_F(PluginsMenuTest, InstallingLoadsThePluginAndListsIt)
     EXPECT_TRUE(dialogs.errors.empty()) << dialogs.errors[0];
     EXPECT_TRUE(fs::exists(fs::path(pluginDir()) / "hello" / "main.lua"));
     EXPECT_TRUE(plugins.IsLoaded("Hello"));
-    EXPECT_EQ(pluginItems(tv.pluginsMenu()).back(), "Hello: Open- Enable- Disable+");
+    EXPECT_EQ(pluginItems(tv.pluginsMenu().menu()).back(), "Hello: Open- Enable- Disable+");
     EXPECT_EQ(dialogs.infos.back(), "Plugin Installed / The plugin was installed successfully and "
                                     "is now available in the Plugins menu.");
 }
@@ -179,11 +179,11 @@ TEST_F(PluginsMenuTest, FailedOrCancelledInstallationsSaySoAndChangeNothing)
     dialogs.zipAnswers = {{FileChoice::Outcome::Chosen, QString::fromStdString(notZip), {}},
                           {FileChoice::Outcome::Failed, {}, "portal unavailable"},
                           {}};
-    tv.installFromZip();
-    tv.installFromZip();
-    tv.installFromZip(); // cancelled
+    tv.pluginsMenu().installFromZip();
+    tv.pluginsMenu().installFromZip();
+    tv.pluginsMenu().installFromZip(); // cancelled
     dialogs.actionAnswers = {-1};
-    tv.showInstallPlugin();
+    tv.pluginsMenu().showInstallPlugin();
     EXPECT_EQ(dialogs.errors, (std::vector<std::string>{"cannot open zip: Not a zip archive",
                                                         "portal unavailable"}));
     EXPECT_TRUE(dialogs.infos.empty());
@@ -192,10 +192,10 @@ TEST_F(PluginsMenuTest, FailedOrCancelledInstallationsSaySoAndChangeNothing)
 TEST_F(PluginsMenuTest, OpenPluginFolderShowsItOrSaysWhy)
 {
     TabViewer& tv = viewer();
-    tv.openPluginFolder();
+    tv.pluginsMenu().openPluginFolder();
     EXPECT_EQ(dialogs.foldersShown, std::vector<std::string>{pluginDir()});
     dialogs.folderOpens = false;
-    tv.openPluginFolder();
+    tv.pluginsMenu().openPluginFolder();
     EXPECT_EQ(dialogs.errors,
               std::vector<std::string>{"could not open plugin folder: no file manager could show " +
                                        pluginDir()});

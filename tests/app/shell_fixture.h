@@ -262,7 +262,7 @@ protected:
     void openViaDialog(const QString& path)
     {
         dialogs.answers.push_back({FileChoice::Outcome::Chosen, path, {}});
-        viewer().openFile();
+        viewer().documents().openFile();
     }
 
     std::vector<std::string> eventNames() const

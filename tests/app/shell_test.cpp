@@ -67,7 +67,7 @@ std::vector<QWidget*> layoutWidgets(const QLayout* layout)
 std::vector<std::pair<int, int>> staffRanges(const TabViewer& tv)
 {
     std::vector<std::pair<int, int>> out;
-    for (const view::TabStaff* s : tv.staffWidgets())
+    for (const view::TabStaff* s : tv.pages().staffWidgets())
         out.emplace_back(s->MeasureOffset, static_cast<int>(s->Measures.size()));
     return out;
 }
@@ -79,21 +79,22 @@ TEST_F(ShellTest, MenusInOrderWithDefaultChecksOnAnEmptyStore)
     for (const QAction* a : tv.window()->menuBar()->actions())
         titles.push_back(a->text().toStdString());
     EXPECT_EQ(titles, (std::vector<std::string>{"File", "View", "Plugins", "Help"}));
-    EXPECT_EQ(menuItems(tv.fileMenu()),
-              (std::vector<std::string>{"Open", "Reopen Last File", "Close", "—", "Quit"}));
-    EXPECT_EQ(menuItems(tv.viewMenu()),
+    EXPECT_EQ(menuItems(tv.documents().menu()),
+              (std::vector<std::string>{"Open", "Reopen Last File", "Close", "Export Audio…", "—",
+                                        "Quit"}));
+    EXPECT_EQ(menuItems(tv.viewSettings().menu()),
               (std::vector<std::string>{"✓Single Page", "Multipage", "—", "✓Show Header", "—",
                                         "✓Page Width: Narrow (800)", "Page Width: Medium (1000)",
                                         "Page Width: Wide (1200)", "—", "Dark Mode"}));
-    EXPECT_EQ(menuItems(tv.pluginsMenu()),
+    EXPECT_EQ(menuItems(tv.pluginsMenu().menu()),
               (std::vector<std::string>{"Settings…", "Open Plugin Folder", "Install Plugin…"}));
-    EXPECT_FALSE(tv.reopenLastAction()->isEnabled());
+    EXPECT_FALSE(tv.documents().reopenLastAction()->isEnabled());
 
-    EXPECT_EQ(findAction(tv.fileMenu(), "Open")->shortcut(),
+    EXPECT_EQ(findAction(tv.documents().menu(), "Open")->shortcut(),
               QKeySequence(QStringLiteral("Ctrl+O")));
-    EXPECT_EQ(findAction(tv.fileMenu(), "Close")->shortcut(),
+    EXPECT_EQ(findAction(tv.documents().menu(), "Close")->shortcut(),
               QKeySequence(QStringLiteral("Ctrl+W")));
-    EXPECT_EQ(findAction(tv.fileMenu(), "Quit")->shortcut(),
+    EXPECT_EQ(findAction(tv.documents().menu(), "Quit")->shortcut(),
               QKeySequence(QStringLiteral("Ctrl+Q")));
     EXPECT_EQ(tv.window()->windowTitle(), "Corvanta Tab Reader");
     EXPECT_EQ(tv.window()->size(), QSize(1200, 900));
@@ -107,11 +108,11 @@ TEST_F(ShellTest, MenusShowStoredSettingsAsTheyAre)
     prefs.SetInt("page_width", 1200);
     prefs.SetString("last_file", "file:///tmp/x.gp5");
     TabViewer& tv = viewer();
-    EXPECT_EQ(menuItems(tv.viewMenu()),
+    EXPECT_EQ(menuItems(tv.viewSettings().menu()),
               (std::vector<std::string>{"Single Page", "✓Multipage", "—", "Show Header", "—",
                                         "Page Width: Narrow (800)", "Page Width: Medium (1000)",
                                         "✓Page Width: Wide (1200)", "—", "✓Dark Mode"}));
-    EXPECT_TRUE(tv.reopenLastAction()->isEnabled());
+    EXPECT_TRUE(tv.documents().reopenLastAction()->isEnabled());
 }
 
 TEST_F(ShellTest, UnknownStoredViewSettingsLeaveItemsUncheckedAndShowOnePage)
@@ -121,7 +122,7 @@ TEST_F(ShellTest, UnknownStoredViewSettingsLeaveItemsUncheckedAndShowOnePage)
     TabViewer& tv = viewer();
     for (const char* item : {"Single Page", "Multipage", "Page Width: Narrow (800)",
                              "Page Width: Medium (1000)", "Page Width: Wide (1200)"})
-        EXPECT_FALSE(findAction(tv.viewMenu(), item)->isChecked()) << item;
+        EXPECT_FALSE(findAction(tv.viewSettings().menu(), item)->isChecked()) << item;
 
     openViaDialog(writeScore("a.gp5", makeSong("A", 100, {guitarTrack("G", 6)})));
     // The single-page view: one staff holding the whole track, its column 900 wide.
@@ -139,34 +140,34 @@ TEST_F(ShellTest, ViewMenuActionsStoreAndRebuild)
     openViaDialog(writeScore("a.gp5", makeSong("A", 100, {guitarTrack("G", 40)})));
     clearEvents();
 
-    findAction(tv.viewMenu(), "Page Width: Wide (1200)")->trigger();
-    EXPECT_EQ(tv.pageWidth(), 1200);
+    findAction(tv.viewSettings().menu(), "Page Width: Wide (1200)")->trigger();
+    EXPECT_EQ(tv.viewSettings().pageWidth(), 1200);
     EXPECT_EQ(prefs.Int("page_width", 0), 1200);
-    EXPECT_FALSE(findAction(tv.viewMenu(), "Page Width: Narrow (800)")->isChecked());
-    EXPECT_FALSE(findAction(tv.viewMenu(), "Page Width: Medium (1000)")->isChecked());
-    EXPECT_TRUE(findAction(tv.viewMenu(), "Page Width: Wide (1200)")->isChecked());
+    EXPECT_FALSE(findAction(tv.viewSettings().menu(), "Page Width: Narrow (800)")->isChecked());
+    EXPECT_FALSE(findAction(tv.viewSettings().menu(), "Page Width: Medium (1000)")->isChecked());
+    EXPECT_TRUE(findAction(tv.viewSettings().menu(), "Page Width: Wide (1200)")->isChecked());
 
-    findAction(tv.viewMenu(), "Multipage")->trigger();
+    findAction(tv.viewSettings().menu(), "Multipage")->trigger();
     EXPECT_EQ(prefs.String("view_mode", ""), "Multipage");
-    EXPECT_FALSE(findAction(tv.viewMenu(), "Single Page")->isChecked());
-    EXPECT_TRUE(findAction(tv.viewMenu(), "Multipage")->isChecked());
-    EXPECT_GT(tv.staffWidgets().size(), 1u) << "one staff per page";
+    EXPECT_FALSE(findAction(tv.viewSettings().menu(), "Single Page")->isChecked());
+    EXPECT_TRUE(findAction(tv.viewSettings().menu(), "Multipage")->isChecked());
+    EXPECT_GT(tv.pages().staffWidgets().size(), 1u) << "one staff per page";
 
     // Choosing the active mode again still stores and rebuilds.
-    findAction(tv.viewMenu(), "Multipage")->trigger();
-    EXPECT_TRUE(findAction(tv.viewMenu(), "Multipage")->isChecked());
+    findAction(tv.viewSettings().menu(), "Multipage")->trigger();
+    EXPECT_TRUE(findAction(tv.viewSettings().menu(), "Multipage")->isChecked());
 
-    findAction(tv.viewMenu(), "Show Header")->trigger();
-    EXPECT_FALSE(tv.showHeader());
+    findAction(tv.viewSettings().menu(), "Show Header")->trigger();
+    EXPECT_FALSE(tv.viewSettings().showHeader());
     EXPECT_FALSE(prefs.Bool("show_header", true));
-    EXPECT_FALSE(findAction(tv.viewMenu(), "Show Header")->isChecked());
+    EXPECT_FALSE(findAction(tv.viewSettings().menu(), "Show Header")->isChecked());
     EXPECT_EQ(eventNames(), (std::vector<std::string>{"render", "render", "render", "render"}));
 }
 
 TEST_F(ShellTest, DarkModeTwiceReturnsToTheLightLook)
 {
     TabViewer& tv = viewer();
-    QAction* dark = tv.darkModeAction();
+    QAction* dark = tv.viewSettings().darkModeAction();
     const QColor lightWindow = AppTheme{AppTheme::Variant::Light}.palette().color(QPalette::Window);
     const QColor darkWindow = AppTheme{AppTheme::Variant::Dark}.palette().color(QPalette::Window);
     ASSERT_NE(lightWindow, darkWindow);
@@ -190,28 +191,29 @@ TEST_F(ShellTest, StaffColoursFollowTheThemeAfterTheRebuild)
 {
     TabViewer& tv = viewer();
     openViaDialog(writeScore("a.gp5", makeSong("A", 100, {guitarTrack("G", 2)})));
-    ASSERT_EQ(tv.staffWidgets().size(), 1u);
-    EXPECT_FALSE(tv.staffWidgets()[0]->DarkMode);
-    tv.darkModeAction()->trigger();
-    ASSERT_EQ(tv.staffWidgets().size(), 1u);
-    EXPECT_TRUE(tv.staffWidgets()[0]->DarkMode);
+    ASSERT_EQ(tv.pages().staffWidgets().size(), 1u);
+    EXPECT_FALSE(tv.pages().staffWidgets()[0]->DarkMode);
+    tv.viewSettings().darkModeAction()->trigger();
+    ASSERT_EQ(tv.pages().staffWidgets().size(), 1u);
+    EXPECT_TRUE(tv.pages().staffWidgets()[0]->DarkMode);
 }
 
 TEST_F(ShellTest, ToolbarStartsWithEverythingDisabled)
 {
     TabViewer& tv = viewer();
-    EXPECT_FALSE(tv.playButton()->isHidden());
-    EXPECT_FALSE(tv.playButton()->isEnabled());
-    EXPECT_EQ(tv.playButton()->text(), "Play");
-    EXPECT_TRUE(tv.continueButton()->isHidden());
-    EXPECT_FALSE(tv.stopButton()->isEnabled());
-    EXPECT_EQ(tv.stopButton()->text(), "Stop");
-    for (QWidget* w : std::initializer_list<QWidget*>{tv.tempoDownButton(), tv.tempoEntry(),
-                                                      tv.tempoUpButton(), tv.tempoResetButton()})
+    EXPECT_FALSE(tv.transportBar().playButton()->isHidden());
+    EXPECT_FALSE(tv.transportBar().playButton()->isEnabled());
+    EXPECT_EQ(tv.transportBar().playButton()->text(), "Play");
+    EXPECT_TRUE(tv.transportBar().continueButton()->isHidden());
+    EXPECT_FALSE(tv.transportBar().stopButton()->isEnabled());
+    EXPECT_EQ(tv.transportBar().stopButton()->text(), "Stop");
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             tv.transportBar().tempoDownButton(), tv.transportBar().tempoEntry(),
+             tv.transportBar().tempoUpButton(), tv.transportBar().tempoResetButton()})
         EXPECT_FALSE(w->isEnabled());
-    EXPECT_EQ(tv.tempoEntry()->text(), "---");
-    EXPECT_EQ(tv.tempoDownButton()->text(), "◀");
-    EXPECT_EQ(tv.tempoUpButton()->text(), "▶");
+    EXPECT_EQ(tv.transportBar().tempoEntry()->text(), "---");
+    EXPECT_EQ(tv.transportBar().tempoDownButton()->text(), "◀");
+    EXPECT_EQ(tv.transportBar().tempoUpButton()->text(), "▶");
 }
 
 TEST_F(ShellTest, OpenShowsTheSongsTempoOr120AndPublishesIt)
@@ -233,14 +235,16 @@ TEST_F(ShellTest, OpenShowsTheSongsTempoOr120AndPublishesIt)
         clearEvents();
         openViaDialog(path);
         TabViewer& tv = viewer();
-        EXPECT_EQ(tv.tempoEntry()->text().toStdString(), std::to_string(c.shown)) << c.songTempo;
-        EXPECT_TRUE(tv.tempoEntry()->isEnabled());
-        EXPECT_EQ(playback.EffectiveBPM(tv.currentSong().get()), c.shown);
-        EXPECT_EQ(tv.currentSong()->Tempo, c.songTempo) << "the song itself is unchanged";
+        EXPECT_EQ(tv.transportBar().tempoEntry()->text().toStdString(), std::to_string(c.shown))
+            << c.songTempo;
+        EXPECT_TRUE(tv.transportBar().tempoEntry()->isEnabled());
+        EXPECT_EQ(playback.EffectiveBPM(tv.documents().currentSong().get()), c.shown);
+        EXPECT_EQ(tv.documents().currentSong()->Tempo, c.songTempo)
+            << "the song itself is unchanged";
         const auto opened = events("file.open");
         ASSERT_EQ(opened.size(), 1u);
         EXPECT_EQ(core::find(opened[0].data->at("song").asMap(), "tempo")->asInt(), c.shown);
-        EXPECT_EQ(tv.currentSongInfo()->Tempo, c.shown);
+        EXPECT_EQ(tv.documents().currentSongInfo()->Tempo, c.shown);
     }
 }
 
@@ -266,31 +270,31 @@ TEST_F(ShellTest, OpenPublishesRenderThenFileOpenWithSixSongKeys)
     EXPECT_TRUE(dialogs.errors.empty());
 
     clearEvents();
-    tv.closeFile();
+    tv.documents().closeFile();
     EXPECT_EQ(eventNames(), (std::vector<std::string>{"file.close", "render"}));
     EXPECT_EQ(events("file.close")[0].data, nullptr);
     EXPECT_EQ(events("render")[0].data, nullptr);
     EXPECT_EQ(tv.window()->windowTitle(), "Corvanta Tab Reader");
-    EXPECT_EQ(tv.currentSong(), nullptr);
-    EXPECT_EQ(tv.currentFileURI(), "");
+    EXPECT_EQ(tv.documents().currentSong(), nullptr);
+    EXPECT_EQ(tv.documents().currentFileURI(), "");
     EXPECT_EQ(tv.pageContainer()->count(), 0);
-    EXPECT_EQ(tv.currentSongInfo(), nullptr);
-    EXPECT_EQ(tv.tempoEntry()->text(), "---");
-    EXPECT_FALSE(tv.playButton()->isEnabled());
+    EXPECT_EQ(tv.documents().currentSongInfo(), nullptr);
+    EXPECT_EQ(tv.transportBar().tempoEntry()->text(), "---");
+    EXPECT_FALSE(tv.transportBar().playButton()->isEnabled());
 }
 
 TEST_F(ShellTest, CloseWithNothingOpenOnlyPublishes)
 {
     TabViewer& tv = viewer();
-    tv.closeFile();
+    tv.documents().closeFile();
     EXPECT_EQ(eventNames(), (std::vector<std::string>{"file.close", "render"}));
     EXPECT_TRUE(dialogs.errors.empty());
     EXPECT_EQ(tv.pageContainer()->count(), 0);
-    EXPECT_FALSE(tv.playButton()->isEnabled());
-    EXPECT_EQ(tv.tempoEntry()->text(), "---");
+    EXPECT_FALSE(tv.transportBar().playButton()->isEnabled());
+    EXPECT_EQ(tv.transportBar().tempoEntry()->text(), "---");
 
     clearEvents();
-    findAction(tv.viewMenu(), "Multipage")->trigger();
+    findAction(tv.viewSettings().menu(), "Multipage")->trigger();
     EXPECT_EQ(eventNames(), (std::vector<std::string>{"render"}));
     EXPECT_EQ(tv.pageContainer()->count(), 0);
 }
@@ -300,7 +304,7 @@ TEST_F(ShellTest, FailedParseKeepsThePreviousSongButBecomesTheLastFile)
     TabViewer& tv = viewer();
     const QString good = writeScore("good.gp5", makeSong("Good", 100, {guitarTrack("G", 2)}));
     openViaDialog(good);
-    const song::SongPtr before = tv.currentSong();
+    const song::SongPtr before = tv.documents().currentSong();
     clearEvents();
 
     const QString bad = writeBadScore("bad.gp5");
@@ -308,13 +312,13 @@ TEST_F(ShellTest, FailedParseKeepsThePreviousSongButBecomesTheLastFile)
     ASSERT_EQ(dialogs.errors.size(), 1u);
     EXPECT_EQ(dialogs.errors[0],
               "failed to parse GP file: unsupported GP format (only GP3, GP4, GP5 supported)");
-    EXPECT_EQ(tv.currentSong(), before);
-    EXPECT_EQ(tv.staffWidgets().size(), 1u);
+    EXPECT_EQ(tv.documents().currentSong(), before);
+    EXPECT_EQ(tv.pages().staffWidgets().size(), 1u);
     EXPECT_TRUE(eventNames().empty());
     EXPECT_EQ(prefs.String("last_file", ""), uriOf(bad));
-    EXPECT_TRUE(tv.reopenLastAction()->isEnabled());
+    EXPECT_TRUE(tv.documents().reopenLastAction()->isEnabled());
     // Tempo changes still belong to the song on screen.
-    EXPECT_EQ(tv.currentFileURI(), uriOf(good));
+    EXPECT_EQ(tv.documents().currentFileURI(), uriOf(good));
     EXPECT_EQ(tv.window()->windowTitle(), "Corvanta Tab Reader - good.gp5");
 }
 
@@ -323,30 +327,30 @@ TEST_F(ShellTest, FailedParseKeepsThePreviousSongButBecomesTheLastFile)
 TEST_F(ShellTest, LargeScoresAreReadOffTheWindowWhileTheOldSongStays)
 {
     TabViewer& tv = viewer();
-    const std::size_t big = TabViewer::kSyncParseLimit + 1;
+    const std::size_t big = Documents::kSyncParseLimit + 1;
     openViaDialog(writeScore("small.gp5", makeSong("Small", 100, {guitarTrack("G", 2)})));
-    ASSERT_EQ(tv.currentSong()->Title, "Small") << "small files open at once";
+    ASSERT_EQ(tv.documents().currentSong()->Title, "Small") << "small files open at once";
     clearEvents();
 
     openViaDialog(writeScore("big.gp5", makeSong("Big", 100, {guitarTrack("G", 3)}), big));
-    EXPECT_EQ(tv.currentSong()->Title, "Small");
+    EXPECT_EQ(tv.documents().currentSong()->Title, "Small");
     EXPECT_EQ(tv.window()->statusBar()->currentMessage(), QString::fromUtf8("Opening big.gp5…"));
     EXPECT_NE(QApplication::overrideCursor(), nullptr);
-    ASSERT_TRUE(pumpUntil([&] { return tv.currentSong()->Title == "Big"; }));
+    ASSERT_TRUE(pumpUntil([&] { return tv.documents().currentSong()->Title == "Big"; }));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(tv.window()->statusBar()->currentMessage(), "");
     EXPECT_EQ(events("file.open").size(), 1u);
 
     openViaDialog(writeScore("slow.gp5", makeSong("Slow", 100, {guitarTrack("G", 1)}), big));
     openViaDialog(writeScore("quick.gp5", makeSong("Quick", 100, {guitarTrack("G", 1)})));
-    EXPECT_EQ(tv.currentSong()->Title, "Quick");
+    EXPECT_EQ(tv.documents().currentSong()->Title, "Quick");
     pumpUntil([] { return false; }); // let the slow read finish and be dropped
-    EXPECT_EQ(tv.currentSong()->Title, "Quick");
+    EXPECT_EQ(tv.documents().currentSong()->Title, "Quick");
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 
     openViaDialog(writeFile("broken.gp5", std::string(big, 'x')));
     ASSERT_TRUE(pumpUntil([&] { return !dialogs.errors.empty(); }));
-    EXPECT_EQ(tv.currentSong()->Title, "Quick") << "a failed read keeps the old song";
+    EXPECT_EQ(tv.documents().currentSong()->Title, "Quick") << "a failed read keeps the old song";
 }
 
 // A damaged file shows its readable part; the status area says what is missing until a file that
@@ -357,7 +361,7 @@ TEST_F(ShellTest, ReadWarningOfADamagedFileShowsInTheStatusArea)
     song::Song damaged = makeSong("Cut", 100, {guitarTrack("G", 4)});
     damaged.ReadWarning = "the file ends early: measures 3… are missing";
     openViaDialog(writeScore("cut.gp5", damaged));
-    EXPECT_EQ(tv.staffWidgets().size(), 1u);
+    EXPECT_EQ(tv.pages().staffWidgets().size(), 1u);
     EXPECT_EQ(tv.window()->statusBar()->currentMessage(),
               QString::fromUtf8("the file ends early: measures 3… are missing"));
 
@@ -365,7 +369,7 @@ TEST_F(ShellTest, ReadWarningOfADamagedFileShowsInTheStatusArea)
     EXPECT_EQ(tv.window()->statusBar()->currentMessage(), "");
 
     openViaDialog(writeScore("cut2.gp5", damaged));
-    tv.closeFile();
+    tv.documents().closeFile();
     EXPECT_EQ(tv.window()->statusBar()->currentMessage(), "");
 }
 
@@ -376,14 +380,14 @@ TEST_F(ShellTest, UnreadableFileIsReportedAndChangesNothingElse)
     openViaDialog(folder);
     ASSERT_EQ(dialogs.errors.size(), 1u);
     EXPECT_EQ(dialogs.errors[0].rfind("failed to read file: ", 0), 0u) << dialogs.errors[0];
-    EXPECT_EQ(tv.currentSong(), nullptr);
+    EXPECT_EQ(tv.documents().currentSong(), nullptr);
 
     dialogs.answers.push_back({FileChoice::Outcome::Failed, {}, "dialog broke"});
-    tv.openFile();
+    tv.documents().openFile();
     EXPECT_EQ(dialogs.errors.back(), "dialog broke");
     const std::string lastFile = prefs.String("last_file", "");
     dialogs.answers.push_back({FileChoice::Outcome::Cancelled, {}, {}});
-    tv.openFile();
+    tv.documents().openFile();
     EXPECT_EQ(dialogs.errors.size(), 2u);
     EXPECT_EQ(prefs.String("last_file", ""), lastFile);
 }
@@ -407,11 +411,11 @@ TEST_F(ShellTest, ReopenLastFileFailures)
         dialogs.errors.clear();
         dialogs.infos.clear();
         prefs.SetString("last_file", c.stored);
-        tv.reopenLastFile();
+        tv.documents().reopenLastFile();
         const auto& shown = std::string(c.stored).empty() ? dialogs.infos : dialogs.errors;
         ASSERT_EQ(shown.size(), 1u) << c.stored;
         EXPECT_EQ(shown[0].rfind(c.message, 0), 0u) << shown[0];
-        EXPECT_EQ(tv.currentSong(), nullptr);
+        EXPECT_EQ(tv.documents().currentSong(), nullptr);
     }
 }
 
@@ -420,39 +424,39 @@ TEST_F(ShellTest, TheSameFileHasTheSameUriWhicheverWayItIsOpened)
     TabViewer& tv = viewer();
     const QString path = writeScore("same.gp5", makeSong("S", 100, {guitarTrack("G", 2)}));
     openViaDialog(path);
-    const std::string fromDialog = tv.currentFileURI();
+    const std::string fromDialog = tv.documents().currentFileURI();
     EXPECT_EQ(fromDialog, uriOf(path));
     EXPECT_EQ(prefs.String("last_file", ""), fromDialog);
 
-    tv.closeFile();
-    tv.reopenLastFile();
-    EXPECT_EQ(tv.currentFileURI(), fromDialog);
-    ASSERT_NE(tv.currentSong(), nullptr);
+    tv.documents().closeFile();
+    tv.documents().reopenLastFile();
+    EXPECT_EQ(tv.documents().currentFileURI(), fromDialog);
+    ASSERT_NE(tv.documents().currentSong(), nullptr);
 
-    tv.closeFile();
+    tv.documents().closeFile();
     const QFileInfo info(path);
     const QString roundabout = info.absolutePath() + "/./../" + info.dir().dirName() + "/same.gp5";
-    ASSERT_TRUE(tv.openFileForPlugins(roundabout.toStdString()).ok());
-    EXPECT_EQ(tv.currentFileURI(), fromDialog);
+    ASSERT_TRUE(tv.documents().openFileForPlugins(roundabout.toStdString()).ok());
+    EXPECT_EQ(tv.documents().currentFileURI(), fromDialog);
 }
 
 TEST_F(ShellTest, PluginOpenDoesNotTouchTheLastFile)
 {
     TabViewer& tv = viewer();
-    const core::Status missing = tv.openFileForPlugins("/nonexistent/x.gp5");
+    const core::Status missing = tv.documents().openFileForPlugins("/nonexistent/x.gp5");
     ASSERT_FALSE(missing.ok());
     EXPECT_EQ(missing.error().text().rfind("open_file: ", 0), 0u) << missing.error().text();
     EXPECT_TRUE(dialogs.errors.empty());
 
     const QString path = writeScore("p.gp5", makeSong("P", 100, {guitarTrack("G", 2)}));
-    ASSERT_TRUE(tv.openFileForPlugins(path.toStdString()).ok());
-    EXPECT_NE(tv.currentSong(), nullptr);
+    ASSERT_TRUE(tv.documents().openFileForPlugins(path.toStdString()).ok());
+    EXPECT_NE(tv.documents().currentSong(), nullptr);
     EXPECT_EQ(prefs.String("last_file", "none"), "none");
-    EXPECT_FALSE(tv.reopenLastAction()->isEnabled());
+    EXPECT_FALSE(tv.documents().reopenLastAction()->isEnabled());
 
     // A file it cannot parse is reported by the shell, not returned to the plugin.
     const QString bad = writeBadScore("pbad.gp5");
-    EXPECT_TRUE(tv.openFileForPlugins(bad.toStdString()).ok());
+    EXPECT_TRUE(tv.documents().openFileForPlugins(bad.toStdString()).ok());
     EXPECT_EQ(dialogs.errors.size(), 1u);
 }
 
@@ -468,23 +472,23 @@ TEST_F(ShellTest, DroppingAFileOpensItLikeFileOpen)
     EXPECT_TRUE(enter.isAccepted());
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(tv.window(), &drop);
-    ASSERT_NE(tv.currentSong(), nullptr);
-    EXPECT_EQ(tv.currentSong()->Title, "D");
+    ASSERT_NE(tv.documents().currentSong(), nullptr);
+    EXPECT_EQ(tv.documents().currentSong()->Title, "D");
     EXPECT_EQ(prefs.String("last_file", ""), uriOf(path));
-    EXPECT_TRUE(tv.reopenLastAction()->isEnabled());
+    EXPECT_TRUE(tv.documents().reopenLastAction()->isEnabled());
 }
 
 TEST_F(ShellTest, SongInfoListsEveryTrackInOrder)
 {
     TabViewer& tv = viewer();
-    EXPECT_EQ(tv.currentSongInfo(), nullptr);
+    EXPECT_EQ(tv.documents().currentSongInfo(), nullptr);
     song::Track bass = guitarTrack("Bass", 1);
     bass.Tuning = {"G2", "D2", "A1", "E1"};
     bass.TuningMIDI = {43, 38, 33, 28};
     song::Song s = makeSong("Three", 0, {guitarTrack("Lead", 1), bass, guitarTrack("Rhythm", 0)});
     s.Subtitle = "Sub";
     openViaDialog(writeScore("three.gp5", s));
-    const auto info = tv.currentSongInfo();
+    const auto info = tv.documents().currentSongInfo();
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->Title, "Three");
     EXPECT_EQ(info->Subtitle, "Sub");
@@ -493,7 +497,8 @@ TEST_F(ShellTest, SongInfoListsEveryTrackInOrder)
     EXPECT_EQ(info->TrackTunings,
               (std::vector<std::vector<std::int64_t>>{
                   song::standardTuningMIDI(), {43, 38, 33, 28}, song::standardTuningMIDI()}));
-    EXPECT_EQ(tv.currentSongInfo(), info) << "one shared summary while song and tempo stay";
+    EXPECT_EQ(tv.documents().currentSongInfo(), info)
+        << "one shared summary while song and tempo stay";
 }
 
 TEST_F(ShellTest, SinglePageHoldsHeadingsAndStavesInTrackOrder)
@@ -502,7 +507,7 @@ TEST_F(ShellTest, SinglePageHoldsHeadingsAndStavesInTrackOrder)
     TabViewer& tv = viewer();
     openViaDialog(
         writeScore("two.gp5", makeSong("Two", 100, {guitarTrack("A", 3), guitarTrack("B", 0)})));
-    ASSERT_EQ(tv.staffWidgets().size(), 1u);
+    ASSERT_EQ(tv.pages().staffWidgets().size(), 1u);
     auto* scroll = tv.pageContainer()->currentWidget()->findChild<QScrollArea*>();
     ASSERT_NE(scroll, nullptr);
     const std::vector<QWidget*> items = layoutWidgets(scroll->widget()->layout());
@@ -510,12 +515,12 @@ TEST_F(ShellTest, SinglePageHoldsHeadingsAndStavesInTrackOrder)
     auto* heading = qobject_cast<QLabel*>(items[0]);
     ASSERT_NE(heading, nullptr);
     EXPECT_TRUE(heading->text().contains("Track 1: A"));
-    EXPECT_EQ(items[1], tv.staffWidgets()[0]);
+    EXPECT_EQ(items[1], tv.pages().staffWidgets()[0]);
     EXPECT_TRUE(qobject_cast<QLabel*>(items[2])->text().contains("Track 2: B"));
     EXPECT_EQ(qobject_cast<QLabel*>(items[3])->text(),
               "No tablature data available for this track");
 
-    findAction(tv.viewMenu(), "Show Header")->trigger();
+    findAction(tv.viewSettings().menu(), "Show Header")->trigger();
     scroll = tv.pageContainer()->currentWidget()->findChild<QScrollArea*>();
     const std::vector<QWidget*> withHeader = layoutWidgets(scroll->widget()->layout());
     ASSERT_EQ(withHeader.size(), 5u);
@@ -534,7 +539,7 @@ TEST_F(ShellTest, MultiPageSplitFitsThePagesIntoTheWindow)
         tv.window()->resize(1200, height);
         ASSERT_TRUE(pumpUntil([&] { return tv.window()->height() == height; }));
         tv.refresh();
-        ASSERT_TRUE(pumpUntil([&] { return tv.staffWidgets().back()->height() > 0; }));
+        ASSERT_TRUE(pumpUntil([&] { return tv.pages().staffWidgets().back()->height() > 0; }));
         const auto ranges = staffRanges(tv);
         ASSERT_GE(ranges.size(), 2u);
         int next = 0;
@@ -545,7 +550,7 @@ TEST_F(ShellTest, MultiPageSplitFitsThePagesIntoTheWindow)
         EXPECT_EQ(next, 40);
         EXPECT_EQ(ranges[0].second % 4, 0) << "whole rows on every full page";
         EXPECT_GE(ranges[0].second, height == 900 ? 12 : 20);
-        for (const view::TabStaff* staff : tv.staffWidgets()) {
+        for (const view::TabStaff* staff : tv.pages().staffWidgets()) {
             const QWidget* page = staff->parentWidget();
             EXPECT_LE(staff->mapTo(page, QPoint(0, staff->height())).y(), page->height())
                 << "window height " << height << ", staff at measure " << staff->MeasureOffset;
@@ -566,11 +571,11 @@ TEST_F(ShellTest, StartPositionIsMarkedOnlyOnThePageThatHoldsIt)
     prefs.SetString("view_mode", "Multipage");
     TabViewer& tv = viewer();
     openViaDialog(writeScore("long.gp5", makeSong("L", 100, {guitarTrack("G", 40)})));
-    tv.setStartPosition(20, 1);
+    tv.transportBar().setStartPosition(20, 1);
     tv.refresh(); // the rebuilt pages show the chosen position
-    ASSERT_GE(tv.staffWidgets().size(), 3u);
+    ASSERT_GE(tv.pages().staffWidgets().size(), 3u);
     int marked = 0;
-    for (const view::TabStaff* staff : tv.staffWidgets()) {
+    for (const view::TabStaff* staff : tv.pages().staffWidgets()) {
         const int offset = staff->MeasureOffset;
         const int count = static_cast<int>(staff->Measures.size());
         if (offset <= 20 && 20 < offset + count) {
@@ -594,7 +599,7 @@ TEST_F(ShellTest, MultiPageWithoutTracks)
     ASSERT_NE(scroll, nullptr) << "the header page alone";
     EXPECT_EQ(scroll->widget()->layout()->count(), 1);
 
-    findAction(tv.viewMenu(), "Show Header")->trigger();
+    findAction(tv.viewSettings().menu(), "Show Header")->trigger();
     QWidget* empty = tv.pageContainer()->currentWidget();
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(qobject_cast<QScrollArea*>(empty), nullptr);

@@ -39,9 +39,12 @@ std::ostream& operator<<(std::ostream& os, const Look& l)
 
 Look lookOf(const TabViewer& tv)
 {
-    return {!tv.playButton()->isHidden(),     tv.playButton()->isEnabled(),
-            !tv.continueButton()->isHidden(), tv.stopButton()->text().toStdString(),
-            tv.stopButton()->isEnabled(),     tv.tempoEntry()->isEnabled()};
+    return {!tv.transportBar().playButton()->isHidden(),
+            tv.transportBar().playButton()->isEnabled(),
+            !tv.transportBar().continueButton()->isHidden(),
+            tv.transportBar().stopButton()->text().toStdString(),
+            tv.transportBar().stopButton()->isEnabled(),
+            tv.transportBar().tempoEntry()->isEnabled()};
 }
 
 const Look kNoSong{true, false, false, "Stop", false, false};
@@ -82,13 +85,13 @@ protected:
     // Waits until the worker is playing the 0-based measure (its highlight is shown).
     static bool playingMeasure(const TabViewer& tv, int measure)
     {
-        return pumpUntil([&] { return tv.staffWidgets()[0]->ActiveMeasure == measure; });
+        return pumpUntil([&] { return tv.pages().staffWidgets()[0]->ActiveMeasure == measure; });
     }
 
     static std::vector<std::pair<int, int>> active(const TabViewer& tv)
     {
         std::vector<std::pair<int, int>> out;
-        for (const view::TabStaff* s : tv.staffWidgets())
+        for (const view::TabStaff* s : tv.pages().staffWidgets())
             out.emplace_back(s->ActiveMeasure, s->ActiveBeat);
         return out;
     }
@@ -101,30 +104,30 @@ TEST_F(TransportTest, ToolbarFollowsTheTransportThroughEveryState)
     openSong();
     EXPECT_EQ(lookOf(tv), kReady);
 
-    tv.playButton()->click();
+    tv.transportBar().playButton()->click();
     EXPECT_EQ(lookOf(tv), kPlaying);
     EXPECT_EQ(lastStart(), std::make_pair(std::int64_t{1}, std::int64_t{1}));
 
-    tv.stopButton()->click();
+    tv.transportBar().stopButton()->click();
     EXPECT_EQ(lookOf(tv), kStopped);
-    EXPECT_EQ(tv.startPosition(), (playback::Position{0, 0}));
-    EXPECT_EQ(tv.staffWidgets()[0]->SelectedMeasure, 0);
+    EXPECT_EQ(tv.transportBar().startPosition(), (playback::Position{0, 0}));
+    EXPECT_EQ(tv.pages().staffWidgets()[0]->SelectedMeasure, 0);
 
-    tv.continueButton()->click();
+    tv.transportBar().continueButton()->click();
     EXPECT_EQ(lookOf(tv), kPlayingAfterContinue);
     EXPECT_EQ(events("playback.start").size(), 2u);
 
-    tv.stopButton()->click();
+    tv.transportBar().stopButton()->click();
     EXPECT_EQ(lookOf(tv), kStopped);
-    tv.stopButton()->click(); // "Reset"
+    tv.transportBar().stopButton()->click(); // "Reset"
     EXPECT_EQ(lookOf(tv), kReady);
-    EXPECT_EQ(tv.startPosition(), playback::Position{});
-    EXPECT_EQ(tv.staffWidgets()[0]->SelectedMeasure, -1);
+    EXPECT_EQ(tv.transportBar().startPosition(), playback::Position{});
+    EXPECT_EQ(tv.pages().staffWidgets()[0]->SelectedMeasure, -1);
     EXPECT_EQ(playback.StoppedAt(), playback::Position{});
 
-    tv.playButton()->click();
+    tv.transportBar().playButton()->click();
     EXPECT_EQ(lastStart(), std::make_pair(std::int64_t{1}, std::int64_t{1}));
-    tv.closeFile();
+    tv.documents().closeFile();
     EXPECT_EQ(lookOf(tv), kNoSong);
     EXPECT_FALSE(playback.Running());
     ASSERT_FALSE(events("playback.stop").empty());
@@ -134,7 +137,7 @@ TEST_F(TransportTest, ToolbarFollowsTheTransportThroughEveryState)
 TEST_F(TransportTest, ClickedBeatIsWherePlayStartsAndIsAnnounced)
 {
     TabViewer& tv = openSong();
-    view::TabStaff* staff = tv.staffWidgets()[0];
+    view::TabStaff* staff = tv.pages().staffWidgets()[0];
     staff->OnBeatClicked(4, 2); // third beat of the fifth measure
     const auto seeks = events("playback.seek");
     ASSERT_EQ(seeks.size(), 1u);
@@ -143,7 +146,7 @@ TEST_F(TransportTest, ClickedBeatIsWherePlayStartsAndIsAnnounced)
     EXPECT_EQ(staff->SelectedMeasure, 4);
     EXPECT_EQ(staff->SelectedBeat, 2);
 
-    tv.playButton()->click();
+    tv.transportBar().playButton()->click();
     EXPECT_EQ(lastStart(), std::make_pair(std::int64_t{5}, std::int64_t{3}));
     EXPECT_EQ(staff->SelectedMeasure, -1) << "the mark goes once playback starts";
 }
@@ -151,36 +154,36 @@ TEST_F(TransportTest, ClickedBeatIsWherePlayStartsAndIsAnnounced)
 TEST_F(TransportTest, ContinueResumesWhereStoppedOrAtABeatClickedSince)
 {
     TabViewer& tv = openSong();
-    tv.setStartPosition(3, 1);
-    tv.playButton()->click();
+    tv.transportBar().setStartPosition(3, 1);
+    tv.transportBar().playButton()->click();
     ASSERT_TRUE(playingMeasure(tv, 3));
-    tv.stopButton()->click();
+    tv.transportBar().stopButton()->click();
     EXPECT_EQ(lookOf(tv), kStopped);
-    tv.continueButton()->click();
+    tv.transportBar().continueButton()->click();
     EXPECT_EQ(lastStart(), std::make_pair(std::int64_t{4}, std::int64_t{2}));
-    EXPECT_EQ(tv.stopButton()->text(), "Stop");
-    EXPECT_TRUE(tv.continueButton()->isHidden());
+    EXPECT_EQ(tv.transportBar().stopButton()->text(), "Stop");
+    EXPECT_TRUE(tv.transportBar().continueButton()->isHidden());
 
     ASSERT_TRUE(playingMeasure(tv, 3));
-    tv.stopButton()->click();
-    tv.staffWidgets()[0]->OnBeatClicked(6, 3);
+    tv.transportBar().stopButton()->click();
+    tv.pages().staffWidgets()[0]->OnBeatClicked(6, 3);
     EXPECT_EQ(lookOf(tv), kStopped) << "a click keeps the state";
-    tv.continueButton()->click();
+    tv.transportBar().continueButton()->click();
     EXPECT_EQ(lastStart(), std::make_pair(std::int64_t{7}, std::int64_t{4}));
 }
 
 TEST_F(TransportTest, SongThatEndsAfterContinueLeavesPlayReady)
 {
     TabViewer& tv = openSong(2);
-    tv.playButton()->click();
-    tv.stopButton()->click();
+    tv.transportBar().playButton()->click();
+    tv.transportBar().stopButton()->click();
     clock->release();
-    tv.continueButton()->click();
+    tv.transportBar().continueButton()->click();
     ASSERT_TRUE(pumpUntil([&] { return lookOf(tv) == kReady; })) << lookOf(tv);
     const auto stops = events("playback.stop");
     ASSERT_FALSE(stops.empty());
     EXPECT_TRUE(stops.back().data->at("completed").asBool());
-    EXPECT_EQ(tv.startPosition(), playback::Position{});
+    EXPECT_EQ(tv.transportBar().startPosition(), playback::Position{});
     EXPECT_EQ(active(tv), (std::vector<std::pair<int, int>>{{-1, -1}}));
 }
 
@@ -188,12 +191,12 @@ TEST_F(TransportTest, HighlightFollowsBeatsPublishedByTheWorker)
 {
     prefs.SetString("view_mode", "Multipage");
     TabViewer& tv = openSong(40);
-    ASSERT_GE(tv.staffWidgets().size(), 3u);
+    ASSERT_GE(tv.pages().staffWidgets().size(), 3u);
     // What every staff should show for a song-wide 0-based beat: the staff-local position on
     // the page that holds it, none elsewhere.
     auto expected = [&](int measure, int beat) {
         std::vector<std::pair<int, int>> out;
-        for (const view::TabStaff* s : tv.staffWidgets()) {
+        for (const view::TabStaff* s : tv.pages().staffWidgets()) {
             const int local = measure - s->MeasureOffset;
             const bool here = local >= 0 && local < static_cast<int>(s->Measures.size());
             out.emplace_back(here ? local : -1, here ? beat : -1);
@@ -237,7 +240,7 @@ TEST_F(TransportTest, PageViewScrollsToKeepThePlayingBeatInSight)
 
     publishBeatFromWorker({{"measure", std::int64_t{150}}, {"beat_in_measure", std::int64_t{1}}});
     ASSERT_TRUE(pumpUntil([&] { return scroll->verticalScrollBar()->value() > 0; }));
-    view::TabStaff* staff = tv.staffWidgets()[0];
+    view::TabStaff* staff = tv.pages().staffWidgets()[0];
     const int systemTop = (149 / 4) * (182 + 28);
     const QPoint top = staff->mapTo(scroll->widget(), QPoint(0, systemTop));
     const int shownFrom = scroll->verticalScrollBar()->value();
@@ -262,7 +265,7 @@ TEST_F(TransportTest, MultiPageViewScrollsToThePlayingBeatsPage)
 
     publishBeatFromWorker({{"measure", std::int64_t{35}}, {"beat_in_measure", std::int64_t{1}}});
     ASSERT_TRUE(pumpUntil([&] { return scroll->horizontalScrollBar()->value() > 0; }));
-    QWidget* page = tv.staffWidgets()[2]->parentWidget();
+    QWidget* page = tv.pages().staffWidgets()[2]->parentWidget();
     const int shownFrom = scroll->horizontalScrollBar()->value();
     EXPECT_GE(page->x(), shownFrom);
     EXPECT_LE(page->x() + page->width(), shownFrom + scroll->viewport()->width());
@@ -291,7 +294,7 @@ TEST_F(TransportTest, SpaceDoesWhatTheToolbarOffers)
 TEST_F(TransportTest, TypedTempoIsAppliedOnlyWhenItIsAnIntegerInRange)
 {
     TabViewer& tv = openSong(4, 100);
-    const std::string uri = tv.currentFileURI();
+    const std::string uri = tv.documents().currentFileURI();
     struct Case
     {
         const char* typed;
@@ -304,10 +307,12 @@ TEST_F(TransportTest, TypedTempoIsAppliedOnlyWhenItIsAnIntegerInRange)
         {"- 5", "400", 400}, {"0x20", "400", 400},
     };
     for (const Case& c : cases) {
-        tv.tempoEntry()->setText(QString::fromUtf8(c.typed));
-        emit tv.tempoEntry()->returnPressed();
-        EXPECT_EQ(tv.tempoEntry()->text().toStdString(), c.shown) << '"' << c.typed << '"';
-        EXPECT_EQ(playback.EffectiveBPM(tv.currentSong().get()), c.effective) << c.typed;
+        tv.transportBar().tempoEntry()->setText(QString::fromUtf8(c.typed));
+        emit tv.transportBar().tempoEntry()->returnPressed();
+        EXPECT_EQ(tv.transportBar().tempoEntry()->text().toStdString(), c.shown)
+            << '"' << c.typed << '"';
+        EXPECT_EQ(playback.EffectiveBPM(tv.documents().currentSong().get()), c.effective)
+            << c.typed;
         EXPECT_EQ(loadTempoOverrides(prefs).at(uri), c.effective) << c.typed;
     }
 }
@@ -315,32 +320,32 @@ TEST_F(TransportTest, TypedTempoIsAppliedOnlyWhenItIsAnIntegerInRange)
 TEST_F(TransportTest, OverrideIsStoredRemovedAtTheSongsOwnTempoAndByReset)
 {
     TabViewer& tv = openSong(4, 100);
-    const std::string uri = tv.currentFileURI();
-    tv.tempoUpButton()->click();
-    tv.tempoUpButton()->click();
-    EXPECT_EQ(tv.tempoEntry()->text(), "102");
+    const std::string uri = tv.documents().currentFileURI();
+    tv.transportBar().tempoUpButton()->click();
+    tv.transportBar().tempoUpButton()->click();
+    EXPECT_EQ(tv.transportBar().tempoEntry()->text(), "102");
     EXPECT_EQ(loadTempoOverrides(prefs), (TempoOverrides{{uri, 102}}));
 
-    tv.tempoDownButton()->click();
-    tv.tempoDownButton()->click();
-    EXPECT_EQ(tv.tempoEntry()->text(), "100");
+    tv.transportBar().tempoDownButton()->click();
+    tv.transportBar().tempoDownButton()->click();
+    EXPECT_EQ(tv.transportBar().tempoEntry()->text(), "100");
     EXPECT_TRUE(loadTempoOverrides(prefs).empty()) << "the song's own tempo needs no override";
 
-    tv.tempoEntry()->setText("80");
-    emit tv.tempoEntry()->returnPressed();
+    tv.transportBar().tempoEntry()->setText("80");
+    emit tv.transportBar().tempoEntry()->returnPressed();
     EXPECT_EQ(loadTempoOverrides(prefs), (TempoOverrides{{uri, 80}}));
-    tv.tempoResetButton()->click();
-    EXPECT_EQ(tv.tempoEntry()->text(), "100");
-    EXPECT_EQ(playback.EffectiveBPM(tv.currentSong().get()), 100);
+    tv.transportBar().tempoResetButton()->click();
+    EXPECT_EQ(tv.transportBar().tempoEntry()->text(), "100");
+    EXPECT_EQ(playback.EffectiveBPM(tv.documents().currentSong().get()), 100);
     EXPECT_TRUE(loadTempoOverrides(prefs).empty());
 
     // The override is read back when the file is opened again.
-    tv.tempoEntry()->setText("77");
-    emit tv.tempoEntry()->returnPressed();
-    tv.closeFile();
+    tv.transportBar().tempoEntry()->setText("77");
+    emit tv.transportBar().tempoEntry()->returnPressed();
+    tv.documents().closeFile();
     EXPECT_EQ(playback.EffectiveBPM(nullptr), 120) << "closing clears the custom tempo";
-    tv.reopenLastFile();
-    EXPECT_EQ(tv.tempoEntry()->text(), "77");
+    tv.documents().reopenLastFile();
+    EXPECT_EQ(tv.transportBar().tempoEntry()->text(), "77");
 }
 
 TEST_F(TransportTest, ArrowsKeepTheTempoWithinLimits)
@@ -361,20 +366,20 @@ TEST_F(TransportTest, ArrowsKeepTheTempoWithinLimits)
     for (const Case& c : cases) {
         openViaDialog(writeScore("limits" + std::to_string(n++) + ".gp5",
                                  makeSong("L", c.songTempo, {guitarTrack("G", 1)})));
-        (c.up ? tv.tempoUpButton() : tv.tempoDownButton())->click();
-        EXPECT_EQ(tv.tempoEntry()->text().toStdString(), c.shown) << c.songTempo;
+        (c.up ? tv.transportBar().tempoUpButton() : tv.transportBar().tempoDownButton())->click();
+        EXPECT_EQ(tv.transportBar().tempoEntry()->text().toStdString(), c.shown) << c.songTempo;
     }
 }
 
 TEST_F(TransportTest, TempoControlsDoNothingWithoutASong)
 {
     TabViewer& tv = viewer();
-    tv.adjustTempo(+1);
-    tv.applyTempoFromEntry("95");
-    tv.resetTempo();
-    tv.play();
-    tv.continuePlayback();
-    EXPECT_EQ(tv.tempoEntry()->text(), "---");
+    tv.transportBar().adjustTempo(+1);
+    tv.transportBar().applyTempoFromEntry("95");
+    tv.transportBar().resetTempo();
+    tv.transportBar().play();
+    tv.transportBar().continuePlayback();
+    EXPECT_EQ(tv.transportBar().tempoEntry()->text(), "---");
     EXPECT_EQ(prefs.String("tempo_overrides", "absent"), "absent");
     EXPECT_EQ(playback.EffectiveBPM(nullptr), 120);
     EXPECT_TRUE(events("playback.start").empty());

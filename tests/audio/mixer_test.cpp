@@ -158,7 +158,7 @@ TEST(Mixer, LimiterRaisesQuietMixesAndHoldsLoudOnesUnderTheCeiling)
 {
     std::atomic<std::int64_t> gen{0};
     Mixer m(gen);
-    m.SetLimiter(4.0f, 0.9f);
+    m.SetLimiter(corvanta::audio::Limiter(4.0f, 0.9f));
     auto quiet = constant(0, 256, 0.1f, 256, true);
     ASSERT_TRUE(m.Add(quiet.get()));
     auto out = mix(m, 256);

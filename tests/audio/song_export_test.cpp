@@ -80,9 +80,8 @@ TEST(SongExport, OnsetsMatchTheTimeline)
     for (const auto& n : notes)
         frames.push_back(n.frame);
     // Seconds: 0, (rest), 2, 3 | 4, 5 | again 6, 7 | at 30 BPM 8, 10.
-    const std::vector<std::uint64_t> expected = {0,          2 * 44100, 3 * 44100, 4 * 44100,
-                                                 5 * 44100,  6 * 44100, 7 * 44100, 8 * 44100,
-                                                 10 * 44100};
+    const std::vector<std::uint64_t> expected = {
+        0, 2 * 44100, 3 * 44100, 4 * 44100, 5 * 44100, 6 * 44100, 7 * 44100, 8 * 44100, 10 * 44100};
     EXPECT_EQ(frames, expected);
 
     const auto rendered = renderSong(*song, *font, {});
@@ -131,7 +130,9 @@ TEST(SongExport, WavIsSixteenBitStereoAtTheOutputRate)
     const auto wav = wavBytes(frames);
     ASSERT_EQ(wav.size(), 44u + 12u);
     auto u16 = [&](std::size_t at) { return wav[at] | wav[at + 1] << 8; };
-    auto u32 = [&](std::size_t at) { return static_cast<std::uint32_t>(u16(at) | u16(at + 2) << 16); };
+    auto u32 = [&](std::size_t at) {
+        return static_cast<std::uint32_t>(u16(at) | u16(at + 2) << 16);
+    };
     EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), "RIFF");
     EXPECT_EQ(u32(4), 36u + 12u);
     EXPECT_EQ(std::string(wav.begin() + 8, wav.begin() + 16), "WAVEfmt ");

@@ -2,7 +2,7 @@
 
 #include "playback/playback_rig.h"
 #include "playback/song_builder.h"
-#include "playback/transport.h"
+#include "shell/transport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 using namespace corvanta;
 using namespace corvanta::playback;
 using namespace corvanta::playback::testing;
+using namespace corvanta::shell;
 using std::chrono::nanoseconds;
 
 namespace {

@@ -9,8 +9,8 @@
 #include "song/score_file.h"
 #include "song/song_limits.h"
 
-#include <chrono>
 #include <charconv>
+#include <chrono>
 #include <filesystem>
 #include <iostream>
 #include <string>

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 
-namespace corvanta::playback {
+namespace corvanta::shell {
+
+using playback::Position;
 
 // Moves one staff's beat mark (its start mark or its playing highlight, kept in staff-local
 // measures) to the song-wide position `target`. A staff shows the mark when the target lies
@@ -14,4 +16,4 @@ namespace corvanta::playback {
 bool placeMark(Position& mark, std::int64_t measureOffset, std::int64_t measureCount,
                Position target);
 
-} // namespace corvanta::playback
+} // namespace corvanta::shell

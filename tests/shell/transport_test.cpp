@@ -1,4 +1,4 @@
-#include "playback/transport.h"
+#include "shell/transport.h"
 
 #include "playback/event_log.h"
 #include "playback/fake_clock.h"
@@ -12,6 +12,7 @@
 
 using namespace corvanta;
 using namespace corvanta::playback;
+using namespace corvanta::shell;
 using namespace corvanta::playback::testing;
 
 namespace {

@@ -3,6 +3,7 @@
 #include "core/event_bus.h"
 #include "core/ui_thread.h"
 #include "playback/playback.h"
+#include "playback/tempo_range.h"
 #include "song/song.h"
 
 #include <cstdint>
@@ -11,20 +12,9 @@
 #include <string>
 #include <string_view>
 
-namespace corvanta::playback {
+namespace corvanta::shell {
 
-inline constexpr std::int64_t kMinTempo = 20;
-inline constexpr std::int64_t kMaxTempo = 400;
-
-// Moves a tempo into kMinTempo ... kMaxTempo.
-std::int64_t clampTempo(std::int64_t bpm);
-
-// The song's own tempo: its Tempo, or 120 when that is 0 or below (also without a song).
-std::int64_t songTempo(const song::Song* song);
-
-// Reads a typed tempo: white space trimmed at both ends, then an optional sign and decimal
-// digits and nothing else, from kMinTempo to kMaxTempo. None otherwise.
-std::optional<std::int64_t> parseTempoEntry(std::string_view text);
+using playback::Playback;
 
 // What the tempo controls change on screen; called on the UI thread.
 class TempoView
@@ -92,4 +82,4 @@ private:
     std::int64_t playingShown_ = 0;
 };
 
-} // namespace corvanta::playback
+} // namespace corvanta::shell

@@ -1,8 +1,13 @@
-#include "playback/transport.h"
+#include "shell/transport.h"
 
 #include "playback/payloads.h"
 
-namespace corvanta::playback {
+namespace corvanta::shell {
+
+using core::kBeatInMeasureEvent;
+using core::kPlaybackSeekEvent;
+using core::kPlaybackStopEvent;
+using playback::playbackSeekPayload;
 
 ToolbarLook toolbarLook(TransportState state)
 {
@@ -238,4 +243,4 @@ void Transport::setState(TransportState state)
         view_->ShowToolbar(toolbarLook(state_));
 }
 
-} // namespace corvanta::playback
+} // namespace corvanta::shell

@@ -1,8 +1,8 @@
 #include "playback/payloads.h"
 #include "playback/playback.h"
 #include "playback/song_builder.h"
-#include "playback/transport.h"
 #include "playback/ui_queue.h"
+#include "shell/transport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 
 using namespace corvanta;
 using namespace corvanta::playback;
+using namespace corvanta::shell;
 using namespace corvanta::playback::testing;
 
 namespace {

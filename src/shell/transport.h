@@ -11,7 +11,10 @@
 #include <optional>
 #include <string_view>
 
-namespace corvanta::playback {
+namespace corvanta::shell {
+
+using playback::Playback;
+using playback::Position;
 
 enum class TransportState { NoSong, Ready, Playing, PlayingAfterContinue, Stopped };
 
@@ -125,4 +128,4 @@ private:
     std::int64_t beatSubscription_ = 0;
 };
 
-} // namespace corvanta::playback
+} // namespace corvanta::shell

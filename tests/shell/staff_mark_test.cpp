@@ -1,10 +1,11 @@
-#include "playback/staff_mark.h"
+#include "shell/staff_mark.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
 using namespace corvanta::playback;
+using namespace corvanta::shell;
 
 TEST(StaffMark, MarkMovesOnlyOnTheStaffHoldingTheBeatAndRedrawsOnlyOnChange)
 {

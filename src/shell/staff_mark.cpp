@@ -1,6 +1,6 @@
-#include "playback/staff_mark.h"
+#include "shell/staff_mark.h"
 
-namespace corvanta::playback {
+namespace corvanta::shell {
 
 bool placeMark(Position& mark, std::int64_t measureOffset, std::int64_t measureCount,
                Position target)
@@ -16,4 +16,4 @@ bool placeMark(Position& mark, std::int64_t measureOffset, std::int64_t measureC
     return true;
 }
 
-} // namespace corvanta::playback
+} // namespace corvanta::shell

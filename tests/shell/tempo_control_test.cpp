@@ -1,4 +1,4 @@
-#include "playback/tempo_control.h"
+#include "shell/tempo_control.h"
 
 #include "playback/fake_clock.h"
 #include "playback/song_builder.h"
@@ -14,6 +14,7 @@
 
 using namespace corvanta;
 using namespace corvanta::playback;
+using namespace corvanta::shell;
 using namespace corvanta::playback::testing;
 
 namespace {
