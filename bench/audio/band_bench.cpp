@@ -156,8 +156,8 @@ void BM_FourTrackSongInRealTime(benchmark::State& state)
     info->Tempo = 120;
     for (const auto& t : song->Tracks)
         info->TrackTunings.push_back(t.TuningMIDI);
-    if (!audio::InitDefaultPlayback(bus, engine, [info] { return info; },
-                                    audio::builtinSoundFont())
+    if (!audio::InitDefaultPlayback(
+             bus, engine, [info] { return info; }, audio::builtinSoundFont())
              .ok()) {
         state.SkipWithError("the default voice did not start");
         return;

@@ -40,11 +40,11 @@ void AudioExport::exportSong()
     const song::SongPtr song = parts_.documents.currentSong();
     if (!song || worker_.joinable())
         return;
-    const QString suggested = QString::fromStdString(song->Title.empty() ? "song" : song->Title) +
-                              QStringLiteral(".wav");
-    const QString path = QFileDialog::getSaveFileName(
-        parts_.window, QStringLiteral("Export Audio"), suggested,
-        QStringLiteral("WAV audio (*.wav)"));
+    const QString suggested =
+        QString::fromStdString(song->Title.empty() ? "song" : song->Title) + QStringLiteral(".wav");
+    const QString path =
+        QFileDialog::getSaveFileName(parts_.window, QStringLiteral("Export Audio"), suggested,
+                                     QStringLiteral("WAV audio (*.wav)"));
     if (path.isEmpty())
         return;
 
@@ -81,8 +81,7 @@ void AudioExport::exportSong()
     });
 
     progress_ = std::make_unique<QProgressDialog>(QStringLiteral("Exporting audio…"),
-                                                  QStringLiteral("Cancel"), 0, 1000,
-                                                  parts_.window);
+                                                  QStringLiteral("Cancel"), 0, 1000, parts_.window);
     progress_->setWindowModality(Qt::WindowModal);
     progress_->setMinimumDuration(300);
     QObject::connect(progress_.get(), &QProgressDialog::canceled, [this] { cancel_ = true; });
