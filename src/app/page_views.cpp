@@ -99,6 +99,8 @@ std::array<QWidget*, 2> PageViews::buildTrackWidgets(std::size_t index, const so
                                                      shell::Position start)
 {
     QWidget* heading = headingLabel(trackHeadingText(index, track));
+    if (decorate_)
+        heading = decorate_(index, heading);
     QWidget* body = nullptr;
     if (!track.Measures.empty())
         body = makeTabStaff(track.Measures, 0, track.Tuning, start);
@@ -158,6 +160,8 @@ QWidget* PageViews::buildMultiPageView(const song::Song& song, shell::Position s
     for (std::size_t i = 0; i < song.Tracks.size(); ++i) {
         const song::Track& track = song.Tracks[i];
         QWidget* heading = headingLabel(trackHeadingText(i, track));
+        if (decorate_)
+            heading = decorate_(i, heading);
         if (track.Measures.empty()) {
             pages.push_back(
                 buildPage({heading, new QLabel(QStringLiteral("No tablature data available"))}));

@@ -32,6 +32,11 @@ public:
     PageViews(const PageViews&) = delete;
     PageViews& operator=(const PageViews&) = delete;
 
+    // Puts something around each track's heading (the mute and solo toggles); by default the
+    // heading stands alone. Taken up by the next build.
+    using HeadingDecorator = std::function<QWidget*(std::size_t track, QWidget* heading)>;
+    void setHeadingDecorator(HeadingDecorator decorate) { decorate_ = std::move(decorate); }
+
     // The view of `song` with the start mark at `start`. Forgets the staves of the last view.
     QWidget* build(const song::Song& song, shell::Position start);
     // Forgets the staves, before their widgets go.
@@ -60,6 +65,7 @@ private:
     std::vector<view::TabStaff*> staffWidgets_;
     // The scroll area of the current view, to follow the playing beat.
     QScrollArea* pageScroll_ = nullptr;
+    HeadingDecorator decorate_;
 };
 
 } // namespace corvanta::app

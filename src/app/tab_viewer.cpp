@@ -28,12 +28,25 @@ TabViewer::TabViewer(TabViewerParts parts, const AppSettings& settings)
         prefs_, dialogs_, bus_, playback_, *window_, parts.runOnUi, std::move(parts.parse),
         DocumentHooks{
             .shown = [this] { refresh(); },
-            .opened = [this](std::int64_t tempo) { transportBar_->fileOpened(tempo); },
-            .closing = [this] { transportBar_->fileClosing(); },
+            .opened =
+                [this](std::int64_t tempo) {
+                    trackToggles_->fileOpened();
+                    transportBar_->fileOpened(tempo);
+                },
+            .closing =
+                [this] {
+                    trackToggles_->fileClosing();
+                    transportBar_->fileClosing();
+                },
         }});
+    trackToggles_ = std::make_unique<TrackTogglesPart>(
+        prefs_, playback_.Mix(), [this] { return documents_->currentFileURI(); });
     pages_ = std::make_unique<PageViews>(
         *view_, [this](int measure, int beat) { transportBar_->setStartPosition(measure, beat); },
         [this] { return pageHeight(); });
+    pages_->setHeadingDecorator([this](std::size_t track, QWidget* heading) {
+        return trackToggles_->decorate(track, heading);
+    });
     transportBar_ = std::make_unique<TransportBar>(playback_, bus_, prefs_, *documents_, *pages_);
     pluginsMenu_ = std::make_unique<PluginsMenu>(PluginsMenu::Parts{
         prefs_, dialogs_, plugins_, parts.runOnUi, window_.get(), [this] { rebuildMenuBar(); }});

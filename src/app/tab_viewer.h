@@ -8,6 +8,7 @@
 #include "app/plugins_menu.h"
 #include "app/preferences.h"
 #include "app/settings.h"
+#include "app/track_toggles.h"
 #include "app/transport_bar.h"
 #include "app/view_settings.h"
 #include "core/event_bus.h"
@@ -125,6 +126,7 @@ private:
     std::unique_ptr<TransportBar> transportBar_;
     std::unique_ptr<PluginsMenu> pluginsMenu_;
     std::unique_ptr<AudioExport> audioExport_;
+    std::unique_ptr<TrackTogglesPart> trackToggles_;
 };
 
 // Registers the application metadata with Qt. Call before creating the application object.
