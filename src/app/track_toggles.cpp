@@ -5,9 +5,9 @@
 
 #include <QHBoxLayout>
 
-#include <algorithm>
 #include <QToolButton>
 #include <QWidget>
+#include <algorithm>
 
 namespace corvanta::app {
 
