@@ -88,6 +88,10 @@ QMenu* Documents::buildMenu(QWidget* parent, std::function<void()> quit)
     open->setShortcut(QKeySequence(QStringLiteral("Ctrl+O")));
     QObject::connect(open, &QAction::triggered, [this] { openFile(); });
 
+    recentMenu_ = menu_->addMenu(QStringLiteral("Open Recent"));
+    recent_ = shell::RecentFiles::Load(prefs_);
+    rebuildRecentMenu();
+
     miReopenLast_ = menu_->addAction(QStringLiteral("Reopen Last File"));
     miReopenLast_->setEnabled(!prefs_.String(kKeyLastFile, "").empty());
     QObject::connect(miReopenLast_, &QAction::triggered, [this] { reopenLastFile(); });
@@ -101,6 +105,31 @@ QMenu* Documents::buildMenu(QWidget* parent, std::function<void()> quit)
     quitItem->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
     QObject::connect(quitItem, &QAction::triggered, std::move(quit));
     return menu_;
+}
+
+void Documents::rebuildRecentMenu()
+{
+    if (!recentMenu_)
+        return;
+    recentMenu_->clear();
+    for (const std::string& path : recent_.Entries()) {
+        QAction* item = recentMenu_->addAction(QString::fromStdString(path));
+        QObject::connect(item, &QAction::triggered, [this, path] { openRecent(path); });
+    }
+    recentMenu_->setEnabled(!recent_.Entries().empty());
+}
+
+void Documents::openRecent(const std::string& path)
+{
+    const QString file = QString::fromStdString(path);
+    if (!QFileInfo::exists(file)) {
+        recent_.Remove(path);
+        recent_.Save(prefs_);
+        rebuildRecentMenu();
+        dialogs_.showInformation("Open Recent", shell::missingFilesMessage({path}));
+        return;
+    }
+    openChosenFile(file);
 }
 
 void Documents::openFile()
@@ -189,6 +218,11 @@ void Documents::finishLoad(core::Result<song::Song> parsed, const std::string& u
     // The URI changes only with the song it names, so that tempo changes made while a failed
     // file's predecessor stays on screen are stored for the file actually shown.
     currentFileURI_ = uri;
+    if (const QUrl url(QString::fromStdString(uri)); url.isLocalFile()) {
+        recent_.Add(url.toLocalFile().toStdString());
+        recent_.Save(prefs_);
+        rebuildRecentMenu();
+    }
     setCurrentSong(std::make_shared<const song::Song>(std::move(parsed).value()));
     hooks_.shown();
     // A damaged file shows what could be read; the status area says what is missing.

@@ -7,6 +7,7 @@
 #include "core/song_info.h"
 #include "core/ui_thread.h"
 #include "playback/playback.h"
+#include "shell/recent_files.h"
 #include "song/song.h"
 
 #include <QString>
@@ -74,6 +75,8 @@ public:
     // Reads the stream as the current file again.
     void loadAndDisplayTab(QIODevice& stream);
     void reopenLastFile();
+    // Opens an entry of File > Open Recent; one that is gone is taken off the list with a message.
+    void openRecent(const std::string& path);
     void closeFile();
     // The current song's summary, null when none is open. Safe to call from any thread.
     core::SongInfoPtr currentSongInfo() const;
@@ -85,6 +88,8 @@ public:
     const std::string& currentFileURI() const { return currentFileURI_; }
     QMenu* menu() const { return menu_; }
     QAction* reopenLastAction() const { return miReopenLast_; }
+    QMenu* recentMenu() const { return recentMenu_; }
+    const shell::RecentFiles& recentFiles() const { return recent_; }
 
     // Scores up to this size are read at once; they take milliseconds.
     static constexpr qsizetype kSyncParseLimit = 256 * 1024;
@@ -100,6 +105,7 @@ private:
     // Replaces the current song, for the UI and for other threads.
     void setCurrentSong(song::SongPtr song);
     void updateWindowTitle();
+    void rebuildRecentMenu();
 
     Preferences& prefs_;
     Dialogs& dialogs_;
@@ -133,6 +139,8 @@ private:
 
     QMenu* menu_ = nullptr;
     QAction* miReopenLast_ = nullptr;
+    QMenu* recentMenu_ = nullptr;
+    shell::RecentFiles recent_;
 };
 
 } // namespace corvanta::app

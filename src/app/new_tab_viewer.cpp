@@ -3,6 +3,7 @@
 #include "app/tab_viewer.h"
 #include "app/ui_thread_qt.h"
 #include "audio/builtin_soundfont.h"
+#include "audio/count_in_voice.h"
 #include "audio/default_voice.h"
 #include "audio/sdl_output.h"
 #include "plugin/host_services.h"
@@ -96,6 +97,8 @@ void startPlugins(TabViewer& tv, ProgramObjects& objects, const AppSettings& set
         std::fflush(stdout);
         return;
     }
+    // The count-in clicks sound through whichever SoundFont plays the notes.
+    audio::InstallCountInVoice(*objects.bus, *objects.audio);
     startBandSound(tv, objects, settings);
 }
 

@@ -1,5 +1,8 @@
 #include "app/page_plan.h"
 
+#include "view/staff_layout.h"
+#include "view/staff_lines.h"
+
 #include <algorithm>
 
 namespace corvanta::app {
@@ -104,6 +107,55 @@ std::vector<PageRange> splitTrackIntoPages(std::size_t measureCount, std::size_t
         offset += count;
         perPage = static_cast<std::size_t>(kMeasuresPerRow * laterRows);
     } while (offset < measureCount);
+    return pages;
+}
+
+std::vector<PageRange> splitTrackIntoPages(const song::Track& track, double staffWidth,
+                                           int pageHeight, bool showRhythm)
+{
+    std::vector<PageRange> pages;
+    if (track.Measures.empty())
+        return pages;
+    const view::StaffLines lines = track.Instrument.Percussion ? view::drumLines(track.Measures)
+                                                               : view::stringLines(track.Tuning);
+    const view::StaffLayout layout(track.Measures, lines, staffWidth, {showRhythm});
+    const double pitch = layout.systemHeight() + view::kSystemGap;
+    // The last row needs no gap below it, hence the gap added back to the free height.
+    const int firstRows = std::max(
+        1, static_cast<int>((pageHeight - kPagePadding - kHeadingHeight + kSystemGap) / pitch));
+    const int laterRows =
+        std::max(1, static_cast<int>((pageHeight - kPagePadding + kSystemGap) / pitch));
+
+    const auto& systems = layout.systems();
+    const auto& pieces = layout.pieces();
+    // Systems a page may start with: those that open their first measure.
+    auto opensMeasure = [&](std::size_t s) {
+        return pieces[static_cast<std::size_t>(systems[s].firstPiece)].opens;
+    };
+    std::size_t s = 0;
+    int rows = firstRows;
+    while (s < systems.size()) {
+        std::size_t end = std::min(systems.size(), s + static_cast<std::size_t>(rows));
+        // Move the break back to a system that starts a measure; when there is none, forward.
+        std::size_t cut = end;
+        while (cut < systems.size() && cut > s + 1 && !opensMeasure(cut))
+            --cut;
+        if (cut < systems.size() && !opensMeasure(cut)) {
+            cut = end;
+            while (cut < systems.size() && !opensMeasure(cut))
+                ++cut;
+        }
+        const std::size_t from = static_cast<std::size_t>(
+            pieces[static_cast<std::size_t>(systems[s].firstPiece)].measure);
+        const std::size_t to =
+            cut < systems.size()
+                ? static_cast<std::size_t>(
+                      pieces[static_cast<std::size_t>(systems[cut].firstPiece)].measure)
+                : track.Measures.size();
+        pages.push_back({from, to - from});
+        s = cut;
+        rows = laterRows;
+    }
     return pages;
 }
 

@@ -32,6 +32,13 @@ inline constexpr int kAssumedWindowHeight = 900;
 std::vector<PageRange> splitTrackIntoPages(std::size_t measureCount, std::size_t strings,
                                            int pageHeight);
 
+// Splits a track into pages `pageHeight` tall for a staff `staffWidth` wide, where the staff
+// breaks its lines: every page holds whole systems of the track's layout, as many as fit (at
+// least one), and the first page leaves room for the track heading. A page never starts in
+// the middle of a measure that runs over two systems. A track without measures has no pages.
+std::vector<PageRange> splitTrackIntoPages(const song::Track& track, double staffWidth,
+                                           int pageHeight, bool showRhythm);
+
 // Height of one staff system for `strings` string lines (0 means the default six).
 int staffSystemHeight(std::size_t strings);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/view_settings.h"
+#include "shell/track_choice.h"
 #include "shell/transport.h"
 #include "song/song.h"
 
@@ -50,19 +51,56 @@ public:
     view::TabStaff* makeTabStaff(std::span<const song::MeasureData> measures, std::int64_t offset,
                                  const std::vector<std::string>& tuning, shell::Position start);
 
-    // Scrolls the view so that the beat (in the staff's own measures) is in sight: in the single
-    // page view its whole system, in the multipage view its page.
+    // Keeps the beat (in the staff's own measures) in sight as playback follows it: in the single
+    // page view its line in the upper part with the next line below it, in the multipage view
+    // its page (and the next one beside it when the view is wide enough, or turned to early).
     void scrollToStaffBeat(view::TabStaff* staff, int measure, int beat);
 
+    // Marks the start beat and the playing beat, given as beats of the first track (the beats
+    // playback walks), on every staff at the moment they stand for in the staff's own track.
+    // The view follows the playing beat on the track TrackChoice says.
+    void markStartBeat(shell::Position songPosition);
+    void showPlayingBeat(shell::Position songPosition);
+
+    // Which tracks the view shows and which one playback follows. A new song starts from the
+    // choice `rememberedChoice` gives (set with setRememberedChoice).
+    shell::TrackChoice& tracks() { return tracks_; }
+    const shell::TrackChoice& tracks() const { return tracks_; }
+    void setRememberedChoice(std::function<std::int64_t()> choice);
+    // A plain click calls `anchor` (then the start-position handler), a shift-click calls
+    // `extend` instead, and so does every beat a drag from a click passes over; all with the
+    // song-wide measure and the first track's beat at that moment.
+    void setClickHandlers(std::function<void(int, int)> anchor,
+                          std::function<void(int, int)> extend);
+
     const std::vector<view::TabStaff*>& staffWidgets() const { return staffWidgets_; }
+    // The track of each staff in staffWidgets().
+    const std::vector<std::int64_t>& staffTracks() const { return staffTracks_; }
 
 private:
     QWidget* buildPage(const std::vector<QWidget*>& items);
+    bool shows(std::size_t track) const;
+    void beatClicked(std::int64_t track, int measure, int beat);
+    // A drag from a clicked beat reached this one: the passage grows to it.
+    void beatDragged(std::int64_t track, int measure, int beat);
+    // The song-wide first-track position as the beat of `track` sounding with it.
+    shell::Position onTrack(shell::Position songPosition, std::int64_t track) const;
 
     const ViewSettings& settings_;
     std::function<void(int, int)> startAt_;
     std::function<int()> pageHeight_;
     std::vector<view::TabStaff*> staffWidgets_;
+    std::vector<std::int64_t> staffTracks_;
+    // The song of the current view; its owner keeps it while the view exists.
+    const song::Song* song_ = nullptr;
+    // The track whose staves are being made.
+    std::int64_t buildingTrack_ = 0;
+    shell::TrackChoice tracks_;
+    std::function<std::int64_t()> rememberedChoice_;
+    std::function<void(int, int)> anchor_;
+    std::function<void(int, int)> extend_;
+    // Whether the press that led to the beat click being handled held Shift.
+    bool shiftPressed_ = false;
     // The scroll area of the current view, to follow the playing beat.
     QScrollArea* pageScroll_ = nullptr;
     HeadingDecorator decorate_;

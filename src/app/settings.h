@@ -24,6 +24,8 @@ inline constexpr std::string_view kKeyTempoOverrides = "tempo_overrides";
 inline constexpr std::string_view kKeyTrackMixes = "track_mixes";
 // The SoundFont file the band plays with; empty for the system's General MIDI one.
 inline constexpr std::string_view kKeySoundFont = "sound_font";
+// The main window's size and place, as Qt saves them, in Base64.
+inline constexpr std::string_view kKeyWindowGeometry = "window_geometry";
 
 inline constexpr std::string_view kViewSinglePage = "Single Page";
 inline constexpr std::string_view kViewMultipage = "Multipage";

@@ -21,6 +21,9 @@ TabViewer::TabViewer(TabViewerParts parts, const AppSettings& settings)
     window_ = std::make_unique<MainWindow>();
     window_->setWindowTitle(kWindowTitle);
     window_->resize(1200, 900);
+    const std::string geometry = prefs_.String(kKeyWindowGeometry, "");
+    if (!geometry.empty())
+        window_->restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(geometry)));
 
     view_ = std::make_unique<ViewSettings>(parts.app, prefs_, settings, [this] { refresh(); });
     view_->applyTheme();
@@ -32,11 +35,13 @@ TabViewer::TabViewer(TabViewerParts parts, const AppSettings& settings)
                 [this](std::int64_t tempo) {
                     trackToggles_->fileOpened();
                     transportBar_->fileOpened(tempo);
+                    practiceBar_->songOpened();
                 },
             .closing =
                 [this] {
                     trackToggles_->fileClosing();
                     transportBar_->fileClosing();
+                    practiceBar_->songClosing();
                 },
         }});
     trackToggles_ = std::make_unique<TrackTogglesPart>(
@@ -48,6 +53,8 @@ TabViewer::TabViewer(TabViewerParts parts, const AppSettings& settings)
         return trackToggles_->decorate(track, heading);
     });
     transportBar_ = std::make_unique<TransportBar>(playback_, bus_, prefs_, *documents_, *pages_);
+    practiceBar_ = std::make_unique<PracticeBar>(PracticeBar::Parts{
+        playback_, prefs_, *documents_, *pages_, *transportBar_, [this] { refresh(); }});
     pluginsMenu_ = std::make_unique<PluginsMenu>(PluginsMenu::Parts{
         prefs_, dialogs_, plugins_, parts.runOnUi, window_.get(), [this] { rebuildMenuBar(); }});
 
@@ -99,6 +106,10 @@ void TabViewer::setupUI()
     column->setSpacing(0);
     toolbar_ = transportBar_->build(window_.get());
     column->addWidget(toolbar_);
+    practiceRow_ = practiceBar_->build(window_.get());
+    column->addWidget(practiceRow_);
+    practiceBar_->buildMenu(window_.get());
+    rebuildMenuBar();
 
     pageArea_ = new QWidget(content);
     pageArea_->setObjectName(QStringLiteral("pageArea"));
@@ -118,6 +129,8 @@ void TabViewer::rebuildMenuBar()
     bar->clear();
     bar->addMenu(documents_->menu());
     bar->addMenu(view_->menu());
+    if (practiceBar_ && practiceBar_->menu())
+        bar->addMenu(practiceBar_->menu());
     bar->addMenu(pluginsMenu_->menu());
     bar->addMenu(helpMenu_);
 }
@@ -150,6 +163,8 @@ int TabViewer::pageHeight() const
     // window; splitting by the whole window height would cut the last row of staves off.
     h -= window_->menuBar()->sizeHint().height();
     h -= toolbar_->sizeHint().height();
+    if (practiceRow_)
+        h -= practiceRow_->sizeHint().height();
     h -= window_->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     return h;
 }
@@ -168,6 +183,7 @@ void TabViewer::closeSequence()
 {
     playback_.Stop();
     playback_.WaitForWorkers();
+    prefs_.SetString(kKeyWindowGeometry, window_->saveGeometry().toBase64().toStdString());
     if (plugins_ != nullptr)
         plugins_->ShutdownAll();
     if (auto* store = dynamic_cast<QSettingsPreferences*>(&prefs_))

@@ -6,6 +6,7 @@
 #include "app/main_window.h"
 #include "app/page_views.h"
 #include "app/plugins_menu.h"
+#include "app/practice_bar.h"
 #include "app/preferences.h"
 #include "app/settings.h"
 #include "app/track_toggles.h"
@@ -66,7 +67,7 @@ public:
     // event loop's exit code.
     int Run();
     // The close sequence: stop playback, wait for its workers (so no late beat reaches a plugin),
-    // shut plugins down, write the preferences, quit.
+    // shut plugins down, remember the window's place, write the preferences, quit.
     void closeSequence();
 
     // Rebuilds the page view of the current song.
@@ -86,6 +87,7 @@ public:
     TransportBar& transportBar() { return *transportBar_; }
     const TransportBar& transportBar() const { return *transportBar_; }
     PluginsMenu& pluginsMenu() { return *pluginsMenu_; }
+    PracticeBar& practiceBar() { return *practiceBar_; }
 
     MainWindow* window() const { return window_.get(); }
     QStackedWidget* pageContainer() const { return pageContainer_; }
@@ -118,6 +120,7 @@ private:
     QStackedWidget* pageContainer_ = nullptr;
     QWidget* pageArea_ = nullptr;
     QWidget* toolbar_ = nullptr;
+    QWidget* practiceRow_ = nullptr;
     QMenu* helpMenu_ = nullptr;
 
     std::unique_ptr<ViewSettings> view_;
@@ -125,6 +128,7 @@ private:
     std::unique_ptr<PageViews> pages_;
     std::unique_ptr<TransportBar> transportBar_;
     std::unique_ptr<PluginsMenu> pluginsMenu_;
+    std::unique_ptr<PracticeBar> practiceBar_;
     std::unique_ptr<AudioExport> audioExport_;
     std::unique_ptr<TrackTogglesPart> trackToggles_;
 };

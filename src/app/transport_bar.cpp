@@ -2,7 +2,6 @@
 
 #include "app/centered_fixed_width.h"
 #include "app/settings.h"
-#include "shell/staff_mark.h"
 #include "view/tab_staff.h"
 
 #include <QAction>
@@ -31,20 +30,11 @@ QPushButton* makeButton(QWidget* parent, const QIcon& icon, const QString& text)
 
 QIcon standardIcon(const QWidget* w, std::string_view name)
 {
+    // Reset goes back to the start of the song; it must not look like the tempo's reset button,
+    // which shows the reload arrows.
     if (name == "mediaReplay")
-        return w->style()->standardIcon(QStyle::SP_BrowserReload);
+        return w->style()->standardIcon(QStyle::SP_MediaSkipBackward);
     return w->style()->standardIcon(QStyle::SP_MediaStop);
-}
-
-// Moves one of a staff's two marks; true when it changed.
-bool moveMark(int& measure, int& beat, const view::TabStaff& staff, shell::Position target)
-{
-    shell::Position mark{measure, beat};
-    const bool changed = shell::placeMark(mark, staff.MeasureOffset,
-                                          static_cast<std::int64_t>(staff.Measures.size()), target);
-    measure = static_cast<int>(mark.measure);
-    beat = static_cast<int>(mark.beat);
-    return changed;
 }
 
 } // namespace
@@ -201,23 +191,12 @@ void TransportBar::ShowToolbar(const shell::ToolbarLook& look)
 
 void TransportBar::MarkStartBeat(shell::Position songPosition)
 {
-    for (view::TabStaff* staff : pages_.staffWidgets()) {
-        if (moveMark(staff->SelectedMeasure, staff->SelectedBeat, *staff, songPosition))
-            staff->Refresh();
-    }
+    pages_.markStartBeat(songPosition);
 }
 
 void TransportBar::ShowPlayingBeat(shell::Position songPosition)
 {
-    view::TabStaff* followed = nullptr;
-    for (view::TabStaff* staff : pages_.staffWidgets()) {
-        if (moveMark(staff->ActiveMeasure, staff->ActiveBeat, *staff, songPosition))
-            staff->Refresh();
-        if (!followed && staff->ActiveMeasure >= 0)
-            followed = staff;
-    }
-    if (followed)
-        pages_.scrollToStaffBeat(followed, followed->ActiveMeasure, followed->ActiveBeat);
+    pages_.showPlayingBeat(songPosition);
 }
 
 void TransportBar::ShowTempoText(const std::string& text)

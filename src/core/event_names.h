@@ -18,5 +18,7 @@ inline constexpr std::string_view kBeatEvent = "beat";
 inline constexpr std::string_view kBeatInMeasureEvent = "beat.in_measure";
 inline constexpr std::string_view kNoteEvent = "note";
 inline constexpr std::string_view kMetronomePulseEvent = "beat.metronome_pulse";
+// One click of the bar counted in before a run and before each loop pass.
+inline constexpr std::string_view kCountInEvent = "playback.count_in";
 
 } // namespace corvanta::core

@@ -162,6 +162,16 @@ core::EventData metronomePulsePayload(std::int64_t measureIndex, std::int64_t mu
                                   {"denominator", denominator}});
 }
 
+core::EventData countInPayload(std::int64_t click, std::int64_t clicks, std::int64_t measureIndex,
+                               std::int64_t numerator, std::int64_t denominator)
+{
+    return makeEventData(EventMap{{"click", click},
+                                  {"clicks", clicks},
+                                  {"measure", measureIndex + 1},
+                                  {"numerator", numerator},
+                                  {"denominator", denominator}});
+}
+
 core::EventData playbackStopPayload(bool completed)
 {
     return makeEventData(EventMap{{"completed", completed}});

@@ -14,6 +14,7 @@ namespace corvanta::playback {
 
 using core::kBeatEvent;
 using core::kBeatInMeasureEvent;
+using core::kCountInEvent;
 using core::kMetronomePulseEvent;
 using core::kNoteEvent;
 using core::kPlaybackSeekEvent;
@@ -66,6 +67,11 @@ core::EventData soundingNotePayload(std::int64_t track, std::int64_t measureInde
 // "denominator".
 core::EventData metronomePulsePayload(std::int64_t measureIndex, std::int64_t musicalBeat,
                                       std::int64_t numerator, std::int64_t denominator);
+
+// `playback.count_in`: "click" (counted from 1), "clicks" (the bar's clicks), "measure" (the
+// 0-based measure the bar leads into, written counted from 1), "numerator", "denominator".
+core::EventData countInPayload(std::int64_t click, std::int64_t clicks, std::int64_t measureIndex,
+                               std::int64_t numerator, std::int64_t denominator);
 
 // `playback.stop`: "completed".
 core::EventData playbackStopPayload(bool completed);

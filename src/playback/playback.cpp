@@ -7,6 +7,7 @@
 #include "playback/timeline.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <utility>
 
@@ -50,6 +51,12 @@ std::int64_t saturatingMul(std::int64_t a, std::int64_t b)
 // scheduled on the run's own timeline (its start plus the schedule's offsets), not from the end
 // of the previous publication, so time spent in handlers does not stretch the song: a late worker
 // publishes at once until it has caught up, and never skips an event.
+//
+// The schedule is built at the tempo of the start. The user's later tempo, the trainer's
+// percentage and the loop are read again at every first-track beat: a new tempo scales the
+// schedule from that beat on (`anchor` is where schedule time and run time last met, `factor`
+// how much longer a nanosecond of schedule lasts now), and the end of a looped passage sends the
+// cursor back to its start.
 class Playback::Walk
 {
 public:
@@ -66,9 +73,12 @@ public:
     {
         if (song_.Tracks.empty() || song_.Tracks.front().Measures.empty())
             return false;
-        const Timeline timeline(song_, buildRoadMap(song_), TempoMap(song_, customBPM_));
+        const TempoMap tempo(song_, customBPM_);
+        const Timeline timeline(song_, buildRoadMap(song_), tempo);
         if (timeline.beats() == 0)
             return false;
+        tempo_ = &tempo;
+        timeline_ = &timeline;
         // The run's time starts once its schedule is ready, so that the first beats are not
         // rushed to make up for the time spent building it.
         origin_ = owner_.clock_->Now();
@@ -85,23 +95,61 @@ public:
         else
             step = stepOfMeasure(road, measure);
 
-        Timeline::Cursor cursor = timeline.startAt(step, startBeat);
+        const Live live = owner_.live();
+        applyLive(live, true);
+        std::int64_t beat = startBeat;
+        if (span_ && !insidePassage(step, beat)) {
+            step = span_->firstStep;
+            beat = span_->firstBeat;
+        }
+
+        Timeline::Cursor cursor = timeline.startAt(step, beat);
         totalBeats_ = timeline.beats();
         TimelineEvent e;
         bool first = true;
-        std::chrono::nanoseconds base{0};
-        while (timeline.next(cursor, e)) {
-            if (first) {
-                base = e.at;
-                first = false;
+        for (;;) {
+            const bool more = timeline.next(cursor, e);
+            if (span_ && inPass_ && (!more || pastEnd(e))) {
+                if (!endPass(more ? e.at : timeline.end(), true))
+                    return false;
+                if (span_) {
+                    cursor = timeline.startAt(span_->firstStep, span_->firstBeat);
+                    continue;
+                }
             }
-            if (!waitFor(e.at - base))
+            if (!more)
+                break;
+            if (first) {
+                first = false;
+                if (countIn_ && !countIn(e.measure))
+                    return false;
+                anchorAt_ = e.at;
+                anchorRun_ = waited_;
+            }
+            if (!waitFor(runTime(e.at)))
                 return false;
-            due_ = saturatingAdd(origin_, e.at - base);
+            // The moment the event is published at, on the run's clock.
+            due_ = saturatingAdd(origin_, waited_);
+            // Settings changed during the last beat are heard from this one on.
+            if (e.kind == TimelineEvent::Kind::Beat) {
+                const std::uint64_t generation = loopGeneration_;
+                applyLive(owner_.live(), false, e.at);
+                if (generation != loopGeneration_ && span_ && pastEnd(e)) {
+                    if (!endPass(e.at, false))
+                        return false;
+                    cursor = timeline.startAt(span_->firstStep, span_->firstBeat);
+                    continue;
+                }
+            }
             if (!publish(e))
                 return false;
+            if (span_ && !pastEnd(e)) {
+                inPass_ = true;
+                if (e.kind == TimelineEvent::Kind::Beat)
+                    ++beatsThisPass_;
+            }
         }
-        return first || waitFor(timeline.end() - base);
+        return first || waitFor(runTime(timeline.end()));
     }
 
 private:
@@ -117,13 +165,129 @@ private:
         return road.steps.size();
     }
 
+    // Takes up the user's settings. A tempo change re-anchors the schedule at `at`, the start of
+    // the beat about to play; a changed loop is planned again unless `keepLoop`.
+    void applyLive(const Live& live, bool atStart, std::chrono::nanoseconds at = {},
+                   bool keepLoop = false)
+    {
+        countIn_ = live.countIn;
+        const double opening = static_cast<double>(song::effectiveTempo(song_.Tempo));
+        const double base = customBPM_ > 0 ? static_cast<double>(customBPM_) : opening;
+        const double chosen = live.customBPM > 0 ? static_cast<double>(live.customBPM) : opening;
+        const double wanted = chosen * static_cast<double>(live.percent) / 100.0;
+        const double factor = wanted > 0 ? base / wanted : 1.0;
+        if (factor != factor_) {
+            if (!atStart) {
+                anchorRun_ = runTime(at);
+                anchorAt_ = at;
+            }
+            factor_ = factor;
+        }
+        if (atStart || (!keepLoop && live.loopGeneration != loopGeneration_)) {
+            loopGeneration_ = live.loopGeneration;
+            span_.reset();
+            if (live.loop)
+                span_ = planLoop(timeline_->road(), *live.loop);
+            // A passage set while playing past it is gone back to at once.
+            inPass_ = span_.has_value();
+            if (span_)
+                passageEnd_ =
+                    span_->lastBeat < 0
+                        ? timeline_->beatStart(span_->lastStep, timeline_->beatsIn(span_->lastStep))
+                        : timeline_->beatStart(span_->lastStep, span_->lastBeat + 1);
+        }
+    }
+
+    bool insidePassage(std::size_t step, std::int64_t beat) const
+    {
+        if (step < span_->firstStep || step > span_->lastStep)
+            return false;
+        if (step == span_->firstStep && beat < span_->firstBeat)
+            return false;
+        return step != span_->lastStep || span_->lastBeat < 0 || beat <= span_->lastBeat;
+    }
+
+    bool pastEnd(const TimelineEvent& e) const
+    {
+        const auto step = static_cast<std::size_t>(e.step);
+        return step > span_->lastStep || (step == span_->lastStep && e.at >= passageEnd_);
+    }
+
+    // The passage's end has come at schedule time `at`: waits for its last beat to end, counts
+    // the pass for the trainer when it was played to its end (`played`), counts in again and
+    // re-anchors the schedule at the passage's start.
+    bool endPass(std::chrono::nanoseconds at, bool played)
+    {
+        if (!waitFor(std::max(runTime(std::min(at, passageEnd_)), waited_)))
+            return false;
+        if (handle_->Cancelled())
+            return false;
+        // A passage without a beat to play would go round without ever waiting; it is left.
+        if (played && beatsThisPass_ == 0) {
+            span_.reset();
+            inPass_ = false;
+            return true;
+        }
+        beatsThisPass_ = 0;
+        if (played)
+            owner_.passCompleted();
+        // A changed loop is taken up at the next beat, the passage's first.
+        applyLive(owner_.live(), false, std::min(at, passageEnd_), true);
+        const std::size_t first = span_->firstStep;
+        if (countIn_ && !countIn(timeline_->road().steps[first].measure))
+            return false;
+        anchorAt_ = timeline_->beatStart(first, span_->firstBeat);
+        anchorRun_ = waited_;
+        inPass_ = true;
+        return true;
+    }
+
+    // One bar of the measure's time signature, clicked at the tempo in effect where it starts.
+    bool countIn(std::int64_t measure)
+    {
+        const song::MeasureData& m =
+            song_.Tracks.front().Measures[static_cast<std::size_t>(measure)];
+        const std::int64_t num = measureNumerator(m);
+        const std::int64_t den = measureDenominator(m);
+        const std::int64_t clicks = std::min<std::int64_t>(num, kMaxCountInClicks);
+        std::int64_t pulse = 3840 / den;
+        if (pulse <= 0)
+            pulse = 960;
+        const double bpm =
+            std::clamp(tempo_->tempoAtStart(measure) / factor_, kMinMapTempo, kMaxMapTempo);
+        const std::int64_t clickNs = ticksToNanoseconds(pulse, tickNanosecondsAt(bpm));
+        const std::chrono::nanoseconds from = waited_;
+        for (std::int64_t i = 0; i < clicks; ++i) {
+            if (!waitFor(saturatingAdd(from, std::chrono::nanoseconds(saturatingMul(i, clickNs)))))
+                return false;
+            if (handle_->Cancelled())
+                return false;
+            emit(kCountInEvent, countInPayload(i + 1, clicks, measure, num, den));
+        }
+        return waitFor(
+            saturatingAdd(from, std::chrono::nanoseconds(saturatingMul(clicks, clickNs))));
+    }
+
+    // Run time (since the origin) of schedule time `at`.
+    std::chrono::nanoseconds runTime(std::chrono::nanoseconds at) const
+    {
+        const std::chrono::nanoseconds since = at - anchorAt_;
+        if (factor_ == 1.0)
+            return saturatingAdd(anchorRun_, since);
+        const long double scaled = static_cast<long double>(since.count()) * factor_;
+        constexpr auto hi = static_cast<long double>(std::numeric_limits<std::int64_t>::max());
+        const long double held = std::clamp(scaled, -hi, hi);
+        return saturatingAdd(anchorRun_, std::chrono::nanoseconds(static_cast<std::int64_t>(held)));
+    }
+
     bool publish(const TimelineEvent& e)
     {
         const auto j = static_cast<std::size_t>(e.measure);
         switch (e.kind) {
         case TimelineEvent::Kind::Beat: {
+            const auto bpm = static_cast<std::int64_t>(std::lround(e.bpm / factor_));
             if (handle_->Cancelled() ||
-                !owner_.enterBeat(handle_.get(), Position{e.measure, e.beat}, e.step, e.bpm))
+                !owner_.enterBeat(handle_.get(), Position{e.measure, e.beat}, e.step, bpm))
                 return false;
             const song::MeasureData& m = song_.Tracks.front().Measures[j];
             emit(kBeatEvent, beatPayload(e.ordinal, totalBeats_));
@@ -166,14 +330,29 @@ private:
 
     void emit(std::string_view name, const core::EventData& data) { owner_.bus_.Emit(name, data); }
 
+    // No real signature has more; it keeps a hostile one from clicking for minutes.
+    static constexpr std::int64_t kMaxCountInClicks = 32;
+
     Playback& owner_;
     std::shared_ptr<CancelHandle> handle_;
     const song::Song& song_;
     const std::int64_t customBPM_;
+    const TempoMap* tempo_ = nullptr;
+    const Timeline* timeline_ = nullptr;
     std::chrono::nanoseconds origin_{0};
     std::chrono::nanoseconds waited_{0};
     // When the event being published is due on the clock.
     std::chrono::nanoseconds due_{0};
+    std::chrono::nanoseconds anchorAt_{0};
+    std::chrono::nanoseconds anchorRun_{0};
+    double factor_ = 1.0;
+    bool countIn_ = false;
+    std::optional<LoopSpan> span_;
+    std::chrono::nanoseconds passageEnd_{0};
+    std::uint64_t loopGeneration_ = 0;
+    // The run has been inside (or before) the passage since it last went back to its start.
+    bool inPass_ = false;
+    std::int64_t beatsThisPass_ = 0;
     std::int64_t totalBeats_ = 0;
 };
 
@@ -198,17 +377,17 @@ Playback::~Playback()
 
 void Playback::StartFrom(song::SongPtr song, std::int64_t startMeasure, std::int64_t startBeat)
 {
-    start(std::move(song), -1, startMeasure, startBeat);
+    start(std::move(song), -1, startMeasure, startBeat, true);
 }
 
 void Playback::StartAt(song::SongPtr song, std::int64_t step, std::int64_t measure,
                        std::int64_t beat)
 {
-    start(std::move(song), step, measure, beat);
+    start(std::move(song), step, measure, beat, false);
 }
 
 void Playback::start(song::SongPtr song, std::int64_t step, std::int64_t startMeasure,
-                     std::int64_t startBeat)
+                     std::int64_t startBeat, bool restartTrainer)
 {
     if (!song)
         return;
@@ -223,6 +402,8 @@ void Playback::start(song::SongPtr song, std::int64_t step, std::int64_t startMe
         stopped_ = Position{};
         stoppedStep_ = -1;
         custom = customBPM_;
+        if (restartTrainer && trainer_)
+            trainer_->Restart();
     }
     const std::int64_t bpm = custom > 0 ? custom : song::effectiveTempo(song->Tempo);
     bus_.Emit(kPlaybackStartEvent, playbackStartPayload(*song, bpm, startMeasure, startBeat));
@@ -323,6 +504,67 @@ std::int64_t Playback::PlayingBPM() const
 {
     std::lock_guard lock(mu_);
     return playingBPM_;
+}
+
+Playback::Live Playback::live() const
+{
+    std::lock_guard lock(mu_);
+    return Live{customBPM_, trainer_ ? trainer_->Percent() : 100, loop_, loopGeneration_, countIn_};
+}
+
+void Playback::passCompleted()
+{
+    std::lock_guard lock(mu_);
+    if (trainer_)
+        trainer_->PassCompleted();
+}
+
+void Playback::SetLoop(std::optional<LoopRange> loop)
+{
+    std::lock_guard lock(mu_);
+    loop_ = loop;
+    ++loopGeneration_;
+}
+
+std::optional<LoopRange> Playback::Loop() const
+{
+    std::lock_guard lock(mu_);
+    return loop_;
+}
+
+void Playback::SetCountIn(bool on)
+{
+    std::lock_guard lock(mu_);
+    countIn_ = on;
+}
+
+bool Playback::CountIn() const
+{
+    std::lock_guard lock(mu_);
+    return countIn_;
+}
+
+void Playback::SetTrainer(std::optional<TrainerSettings> settings)
+{
+    std::lock_guard lock(mu_);
+    if (!settings)
+        trainer_.reset();
+    else if (trainer_)
+        trainer_->Adjust(*settings);
+    else
+        trainer_.emplace(*settings);
+}
+
+std::optional<SpeedTrainer> Playback::Trainer() const
+{
+    std::lock_guard lock(mu_);
+    return trainer_;
+}
+
+Position Playback::PlayingAt() const
+{
+    std::lock_guard lock(mu_);
+    return cancel_ ? cur_ : Position{};
 }
 
 bool Playback::Running() const

@@ -3,7 +3,9 @@
 #include "core/cancel_handle.h"
 #include "core/clock.h"
 #include "core/event_bus.h"
+#include "playback/loop.h"
 #include "playback/position.h"
+#include "playback/speed_trainer.h"
 #include "playback/track_mix.h"
 #include "song/song.h"
 
@@ -11,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -36,12 +39,13 @@ public:
     ~Playback();
 
     // Stops any running playback (publishing its `playback.stop`), publishes `playback.start`
-    // and starts a worker at the 0-based position, clamped into the song. The run keeps the
-    // tempo in effect at this call (the one its start event reports). Returns at once; a
+    // and starts a worker at the 0-based position, clamped into the song. Returns at once; a
     // null song starts nothing.
     //
     // The run follows the song's road map (repeats, endings, jumps) and its tempo map, and
-    // starts at the first place in the road map where the measure is played.
+    // starts at the first place in the road map where the measure is played. With a loop set,
+    // a position outside the passage starts at the passage's first beat. The speed trainer
+    // starts its ramp again.
     void StartFrom(song::SongPtr song, std::int64_t startMeasure, std::int64_t startBeat);
 
     // As StartFrom, at beat `beat` of step `step` of the song's road map, so that playback goes
@@ -54,8 +58,9 @@ public:
     // the calling thread. Does nothing when nothing plays.
     void Stop() { stopLocked(); }
 
-    // The user's tempo override; 0 or below clears it. Heard from the next StartFrom. It takes
-    // the place of the song's opening tempo; later tempo changes keep their ratio to it.
+    // The user's tempo override; 0 or below clears it. A running playback takes it up at its
+    // next beat, without restarting. It takes the place of the song's opening tempo; later
+    // tempo changes keep their ratio to it.
     void SetCustomBPM(std::int64_t bpm);
     // The custom tempo if above 0, else the song's tempo if above 0, else 120. `song` may be null.
     std::int64_t EffectiveBPM(const song::Song* song) const;
@@ -71,8 +76,28 @@ public:
     // still follows. Shared with whoever sets the toggles.
     TrackMix& Mix() { return *mix_; }
 
-    // The tempo (beats per minute, rounded) of the beat being played; 0 when nothing plays.
+    // The tempo (beats per minute, rounded) of the beat being played, with the user's tempo and
+    // the trainer's percentage applied; 0 when nothing plays.
     std::int64_t PlayingBPM() const;
+
+    // The passage to play over and over; none plays the song through. A running playback takes
+    // it up at its next beat: before or inside the passage it goes back to the passage's start
+    // when it reaches its end; past it, it goes back at once.
+    void SetLoop(std::optional<LoopRange> loop);
+    std::optional<LoopRange> Loop() const;
+
+    // One bar of clicks (`playback.count_in`) before a run starts and before each loop pass.
+    void SetCountIn(bool on);
+    bool CountIn() const;
+
+    // The speed trainer of loop passes; none plays at the chosen tempo. Settings changed while
+    // playing are heard from the next beat (see SpeedTrainer::Adjust).
+    void SetTrainer(std::optional<TrainerSettings> settings);
+    // The trainer as it is now (its percentage and passes); none when off.
+    std::optional<SpeedTrainer> Trainer() const;
+
+    // The beat the running playback last started; (-1, -1) when nothing plays.
+    Position PlayingAt() const;
 
     // True while a run is registered (from StartFrom until it is stopped or plays to its end).
     bool Running() const;
@@ -82,6 +107,16 @@ public:
     void WaitForWorkers();
 
 private:
+    // What a run reads again at every beat, so that the user's changes are heard at once.
+    struct Live
+    {
+        std::int64_t customBPM = 0;
+        std::int64_t percent = 100;
+        std::optional<LoopRange> loop;
+        std::uint64_t loopGeneration = 0;
+        bool countIn = false;
+    };
+
     struct Worker
     {
         std::thread thread;
@@ -90,7 +125,10 @@ private:
     class Walk;
 
     void start(song::SongPtr song, std::int64_t step, std::int64_t startMeasure,
-               std::int64_t startBeat);
+               std::int64_t startBeat, bool restartTrainer);
+    Live live() const;
+    // A loop pass ended: counts it for the trainer.
+    void passCompleted();
     void stopLocked();
     void run(std::shared_ptr<CancelHandle> handle, song::SongPtr song, std::int64_t step,
              std::int64_t startMeasure, std::int64_t startBeat, std::int64_t customBPM);
@@ -106,8 +144,9 @@ private:
     std::shared_ptr<Clock> clock_;
     const std::unique_ptr<TrackMix> mix_ = std::make_unique<TrackMix>();
 
-    // Guards cancel_, customBPM_, cur_, curStep_, playingBPM_, stopped_ and stoppedStep_. Held
-    // only to read or write them, never while publishing or waiting.
+    // Guards cancel_, customBPM_, cur_, curStep_, playingBPM_, stopped_, stoppedStep_, loop_,
+    // loopGeneration_, countIn_ and trainer_. Held only to read or write them, never while
+    // publishing or waiting.
     mutable std::mutex mu_;
     std::shared_ptr<CancelHandle> cancel_;
     std::int64_t customBPM_ = 0;
@@ -116,6 +155,11 @@ private:
     std::int64_t playingBPM_ = 0;
     Position stopped_;
     std::int64_t stoppedStep_ = -1;
+    std::optional<LoopRange> loop_;
+    // Counts SetLoop calls, so that a run plans the passage again only when it changed.
+    std::uint64_t loopGeneration_ = 0;
+    bool countIn_ = false;
+    std::optional<SpeedTrainer> trainer_;
 
     // Guards workers_, the threads not yet joined. Separate from mu_ because joining happens
     // outside any lock and the worker never takes it.

@@ -196,6 +196,26 @@ Timeline::Cursor Timeline::startAt(std::size_t step, std::int64_t beat) const
     return Cursor{step, l.beatIndex[k]};
 }
 
+std::int64_t Timeline::beatsIn(std::size_t step) const
+{
+    if (step >= road_.steps.size())
+        return 0;
+    return layouts_[static_cast<std::size_t>(road_.steps[step].measure)].beats;
+}
+
+nanoseconds Timeline::beatStart(std::size_t step, std::int64_t beat) const
+{
+    if (step >= road_.steps.size())
+        return end();
+    const Layout& l = layouts_[static_cast<std::size_t>(road_.steps[step].measure)];
+    if (beat <= 0 || l.beatIndex.empty())
+        return stepStart_[step];
+    if (beat >= static_cast<std::int64_t>(l.beatIndex.size()))
+        return stepStart_[step + 1];
+    return saturatingAdd(stepStart_[step],
+                         l.events[l.beatIndex[static_cast<std::size_t>(beat)]].at);
+}
+
 bool Timeline::next(Cursor& c, TimelineEvent& out) const
 {
     while (c.step < road_.steps.size()) {

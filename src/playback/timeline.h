@@ -72,6 +72,12 @@ public:
     // other tracks before the beat and the pulses before it are left out.
     Cursor startAt(std::size_t step, std::int64_t beat) const;
 
+    // Number of first-track beats in the measure of road step `step`.
+    std::int64_t beatsIn(std::size_t step) const;
+    // When first-track beat `beat` (0-based) of road step `step` starts; a beat past the
+    // measure's last gives the end of the step, a beat below 0 its start.
+    std::chrono::nanoseconds beatStart(std::size_t step, std::int64_t beat) const;
+
     // The event at `c`, then moves `c` on; false at the end of the schedule.
     bool next(Cursor& c, TimelineEvent& out) const;
 

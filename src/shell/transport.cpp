@@ -110,6 +110,8 @@ void Transport::Subscribe(core::RunOnUiThread runOnUi)
 
 void Transport::FileOpened()
 {
+    // The old song must not go on over the new one, nor leave its position for Continue.
+    playback_.Stop();
     exitStoppedState();
     ClearStartPosition();
     setState(TransportState::Ready);

@@ -83,7 +83,8 @@ public:
     // on the UI thread and queues it from any other thread.
     void Subscribe(core::RunOnUiThread runOnUi);
 
-    // A file was opened: Ready, start position forgotten. A running playback is not stopped.
+    // A file was opened: a running playback is stopped, its stopped position and the start
+    // position are forgotten, and the toolbar is Ready.
     void FileOpened();
     // The file was closed: playback stopped, custom tempo cleared, No song.
     void FileClosed();

@@ -36,6 +36,35 @@ struct BoundsVisitor
 
 } // namespace
 
+std::size_t charCount(std::string_view text)
+{
+    std::size_t n = 0;
+    for (const char c : text) {
+        // Continuation bytes of a multi-byte sequence start with the bits 10.
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
+            ++n;
+    }
+    return n;
+}
+
+double estimatedTextWidth(std::string_view text, double size, bool bold, bool monospace)
+{
+    const double em = monospace ? 0.62 : (bold ? 0.72 : 0.66);
+    return static_cast<double>(charCount(text)) * size * em;
+}
+
+Bounds textBox(const TextItem& t)
+{
+    const double w = estimatedTextWidth(t.text, t.size, t.bold, t.monospace);
+    const double h = 1.2 * t.size;
+    if (t.centred()) {
+        const double cx = t.x + t.boxWidth / 2;
+        const double cy = t.y + t.boxHeight / 2;
+        return {cx - w / 2, cy - h / 2, cx + w / 2, cy + h / 2};
+    }
+    return {t.x, t.y, t.x + w, t.y + h};
+}
+
 Bounds boundsOf(const DrawItem& item)
 {
     return std::visit(BoundsVisitor{}, item);

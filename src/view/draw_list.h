@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -94,5 +96,17 @@ struct Bounds
 };
 
 Bounds boundsOf(const DrawItem& item);
+
+// Number of characters (code points) of a UTF-8 text.
+std::size_t charCount(std::string_view text);
+
+// Estimated advance width of a text in the given style. Layout reserves room with this
+// estimate, so it leans wide: a monospace glyph is 0.62 em, a proportional one 0.66 em
+// (0.72 bold).
+double estimatedTextWidth(std::string_view text, double size, bool bold, bool monospace);
+
+// The box a text occupies by the same estimate: its advance width by 1.2 em, centred in its
+// box when it has one. Used to keep texts apart, so it is tight where boundsOf is generous.
+Bounds textBox(const TextItem& t);
 
 } // namespace corvanta::view

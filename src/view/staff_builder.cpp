@@ -1,42 +1,36 @@
 #include "view/staff_builder.h"
 
 #include "view/beat_annotation.h"
-#include "view/fret_label.h"
+#include "view/staff_texts.h"
 
 #include <algorithm>
-#include <array>
 #include <string>
 
 namespace corvanta::view {
 
 namespace {
 
-struct TextStyle
-{
-    double size;
-    bool bold;
-    bool monospace;
-};
-
-constexpr TextStyle kStringNameStyle{11, true, true};
-constexpr TextStyle kMeasureNumberStyle{10, false, false};
-constexpr TextStyle kEndingStyle{9, true, false};
-constexpr TextStyle kChordStyle{11, true, false};
-constexpr TextStyle kTimeSignatureStyle{13, true, true};
-constexpr TextStyle kAnnotationStyle{9, false, true};
-constexpr TextStyle kGraceStyle{9, false, true};
-constexpr TextStyle kFretStyle{12, false, true};
-constexpr TextStyle kAccentStyle{10, true, false};
-constexpr TextStyle kLegatoStyle{9, false, true};
-
-constexpr std::array<const char*, 6> kDefaultNames = {"e", "B", "G", "D", "A", "E"};
-
 // Curves are drawn as this many straight segments.
 constexpr int kCurveSegments = 8;
+// The rhythm area: stems run from its top down to the beams.
+constexpr double kStemLength = 22;
+constexpr double kBeamStep = 5;
 
 void addText(DrawList& out, std::string text, double x, double y, Color c, TextStyle st)
 {
     out.emplace_back(TextItem{std::move(text), x, y, c, st.size, st.bold, st.monospace});
+}
+
+// A text centred on (cx, cy), on an erase box of its estimated size when `erase` is given.
+void addCentred(DrawList& out, std::string text, double cx, double cy, Color c, TextStyle st,
+                const Color* erase)
+{
+    const double w = textWidth(text, st) + 2;
+    const double h = textHeight(st);
+    if (erase)
+        out.emplace_back(RectItem{cx - w / 2, cy - h / 2, w, h, *erase});
+    out.emplace_back(
+        TextItem{std::move(text), cx - w / 2, cy - h / 2, c, st.size, st.bold, st.monospace, w, h});
 }
 
 void addLine(DrawList& out, double x1, double y1, double x2, double y2, Color c, double width)
@@ -49,86 +43,105 @@ void addRect(DrawList& out, double x, double y, double w, double h, Color c)
     out.emplace_back(RectItem{x, y, w, h, c});
 }
 
-// Width estimates count UTF-8 bytes, never measured glyphs.
-double bytes(const std::string& s)
+// First beat after `from` and before `end` with a note on `line`, or -1.
+int nextBeatOnLine(const song::MeasureData& m, int from, int end, int line, const StaffLines& lines,
+                   const song::NoteData** found = nullptr)
 {
-    return static_cast<double>(s.size());
-}
-
-// Lowest ending number among the first eight bits; 0 when none of them is set.
-int endingNumber(std::int64_t alternatives)
-{
-    for (int bit = 0; bit < 8; ++bit) {
-        if (alternatives & (std::int64_t{1} << bit))
-            return bit + 1;
-    }
-    return 0;
-}
-
-struct TimeSignature
-{
-    std::int64_t num = 0;
-    std::int64_t den = 0;
-
-    bool operator==(const TimeSignature&) const = default;
-};
-
-// A number that is not readable counts as 4.
-TimeSignature timeSignatureOf(const song::MeasureData& m)
-{
-    return {m.Numerator < 1 ? 4 : m.Numerator, m.Denominator < 1 ? 4 : m.Denominator};
-}
-
-// First beat after `from` that has a note on `string`, or -1.
-int nextBeatOnString(const song::MeasureData& m, std::size_t from, std::int64_t string)
-{
-    for (std::size_t i = from + 1; i < m.Beats.size(); ++i) {
-        for (const auto& n : m.Beats[i].Notes) {
-            if (n.String == string)
-                return static_cast<int>(i);
+    for (int i = from + 1; i < end; ++i) {
+        for (const auto& n : m.Beats[static_cast<std::size_t>(i)].Notes) {
+            if (lines.lineOf(n) == line) {
+                if (found)
+                    *found = &n;
+                return i;
+            }
         }
     }
     return -1;
 }
 
-bool hasNoteOn(const song::BeatData& beat, std::int64_t string)
+// Parses a note name such as "E4" or "C#-1" into its MIDI number.
+std::optional<std::int64_t> midiOfName(const std::string& name)
 {
-    return std::any_of(beat.Notes.begin(), beat.Notes.end(),
-                       [&](const song::NoteData& n) { return n.String == string; });
+    static const int kSteps[7] = {9, 11, 0, 2, 4, 5, 7}; // A B C D E F G
+    if (name.empty() || name[0] < 'A' || name[0] > 'G')
+        return std::nullopt;
+    std::int64_t pc = kSteps[name[0] - 'A'];
+    std::size_t i = 1;
+    if (i < name.size() && name[i] == '#') {
+        ++pc;
+        ++i;
+    } else if (i < name.size() && name[i] == 'b') {
+        --pc;
+        ++i;
+    }
+    try {
+        std::size_t used = 0;
+        const int octave = std::stoi(name.substr(i), &used);
+        if (used != name.size() - i)
+            return std::nullopt;
+        return (octave + 1) * 12 + pc;
+    } catch (...) {
+        return std::nullopt;
+    }
 }
 
 } // namespace
 
-// Positions shared by every step of one measure.
-struct StaffBuilder::MeasureFrame
+StaffLines linesOf(const TabStaffFields& fields)
 {
-    double u;  // system top
-    double v;  // first string line
-    double t;  // first to last string line
-    double x0; // left edge
-    double x1; // right edge
-    double K;  // beat cell width
-    bool firstInSystem;
-
-    double anchor(std::size_t beat) const
-    {
-        return x0 + static_cast<double>(beat) * K + kBeatAnchor * K;
+    if (fields.Percussion)
+        return drumLines(fields.Measures);
+    StaffLines lines = stringLines(fields.Tuning);
+    // A pitched track with no strings of its own (voice, keys) may hold notes below the
+    // lowest fret of the tuning it was given; such a staff names its notes instead.
+    bool below = false;
+    for (const auto& m : fields.Measures) {
+        for (const auto& b : m.Beats) {
+            for (const auto& n : b.Notes)
+                below = below || n.Fret < 0;
+        }
     }
-    double stringY(std::int64_t s) const { return v + kStringSpacing * static_cast<double>(s - 1); }
+    if (below) {
+        for (const auto& name : lines.names) {
+            const auto midi = midiOfName(name);
+            lines.tuningMIDI.push_back(midi ? *midi : -1);
+        }
+        lines.noteNames = std::all_of(lines.tuningMIDI.begin(), lines.tuningMIDI.end(),
+                                      [](std::int64_t v) { return v >= 0; });
+    }
+    return lines;
+}
+
+LayoutOptions optionsOf(const TabStaffFields& fields)
+{
+    return {fields.ShowRhythm};
+}
+
+// Positions shared by every step of one piece.
+struct StaffBuilder::Frame
+{
+    const MeasurePiece* piece;
+    double u; // system top
+    double v; // first line
+    double t; // first to last line
+
+    double lineY(int line) const { return v + kLineSpacing * (line - 1); }
+    double row(double offset) const { return u + offset; }
 };
 
-StaffBuilder::StaffBuilder(const TabStaffFields& fields, double width)
-    : fields_(fields), geo_(fields.Tuning.size(), fields.Measures.size()),
-      width_(std::max(width, kMinDrawWidth)), pal_(staffPalette(fields.DarkMode))
+StaffBuilder::StaffBuilder(const TabStaffFields& fields, const StaffLines& lines,
+                           const StaffLayout& layout)
+    : fields_(fields), lines_(lines), layout_(layout), pal_(staffPalette(fields.DarkMode))
 {
 }
 
 void StaffBuilder::addRepeatDots(double x, double v, DrawList& out) const
 {
+    const double t = layout_.linesSpan();
     double y1 = v + 27;
     double y2 = v + 45;
-    if (geo_.numStrings() < 4) {
-        const double m = v + geo_.linesSpan() / 2;
+    if (layout_.numLines() < 4) {
+        const double m = v + t / 2;
         y1 = m - 7;
         y2 = m + 7;
     }
@@ -138,305 +151,472 @@ void StaffBuilder::addRepeatDots(double x, double v, DrawList& out) const
 
 void StaffBuilder::addSystemHeader(int system, DrawList& out) const
 {
-    const double v = geo_.firstLine(system);
-    const double t = geo_.linesSpan();
-    const int strings = geo_.numStrings();
-    for (int i = 1; i <= strings; ++i) {
-        const double y = v + kStringSpacing * (i - 1);
-        std::string name = fields_.Tuning.empty() ? kDefaultNames[static_cast<std::size_t>(i - 1)]
-                                                  : fields_.Tuning[static_cast<std::size_t>(i - 1)];
-        addRect(out, 1, y - 8, 28, 15, pal_.background);
-        addText(out, std::move(name), 4, y - 8, pal_.stringName, kStringNameStyle);
+    const StaffSystem& sys = layout_.systems()[static_cast<std::size_t>(system)];
+    const double v = layout_.firstLine(system);
+    const double t = layout_.linesSpan();
+    const double margin = layout_.leftMargin();
+    for (int i = 1; i <= layout_.numLines(); ++i) {
+        const double y = v + kLineSpacing * (i - 1);
+        addRect(out, 1, y - 8, margin - 2, 15, pal_.background);
+        addText(out, lines_.names[static_cast<std::size_t>(i - 1)], 4, y - 7, pal_.stringName,
+                kLineNameStyle);
     }
-    for (int i = 1; i <= strings; ++i) {
-        const double y = v + kStringSpacing * (i - 1);
-        addLine(out, kLeftMargin, y, width_ - kRightMargin, y, pal_.stringLine, 1);
+    for (int i = 1; i <= layout_.numLines(); ++i) {
+        const double y = v + kLineSpacing * (i - 1);
+        addLine(out, margin, y, sys.right, y, pal_.stringLine, 1);
     }
-    addLine(out, kLeftMargin, v, kLeftMargin, v + t, pal_.barLine, 2.5);
-    const auto& first = fields_.Measures[static_cast<std::size_t>(geo_.firstMeasureOf(system))];
-    if (first.RepeatOpen) {
-        addLine(out, 33, v, 33, v + t, pal_.barLine, 3.5);
-        addRepeatDots(43, v, out);
-    }
+    addLine(out, margin, v, margin, v + t, pal_.barLine, 2.5);
 }
 
-void StaffBuilder::addMeasure(int measure, DrawList& out) const
+void StaffBuilder::addPiece(int piece, DrawList& out) const
 {
-    const auto& m = fields_.Measures[static_cast<std::size_t>(measure)];
-    const int system = geo_.systemOf(measure);
-    MeasureFrame f{};
-    f.u = geo_.systemTop(system);
-    f.v = geo_.firstLine(system);
-    f.t = geo_.linesSpan();
-    f.x0 = geo_.measureLeft(width_, measure);
-    f.x1 = f.x0 + geo_.measureWidth(width_, system);
-    f.K = m.Beats.empty() ? 0 : (f.x1 - f.x0) / static_cast<double>(m.Beats.size());
-    f.firstInSystem = measure == geo_.firstMeasureOf(system);
+    const MeasurePiece& p = layout_.pieces()[static_cast<std::size_t>(piece)];
+    const auto& m = fields_.Measures[static_cast<std::size_t>(p.measure)];
+    Frame f{&p, layout_.systemTop(p.system), layout_.firstLine(p.system), layout_.linesSpan()};
 
-    if (m.RepeatOpen && !f.firstInSystem) {
-        addLine(out, f.x0, f.v, f.x0, f.v + f.t, pal_.barLine, 1.5);
-        addLine(out, f.x0 + 2, f.v, f.x0 + 2, f.v + f.t, pal_.barLine, 3.5);
-        addRepeatDots(f.x0 + 12, f.v, out);
+    if (p.opens && m.RepeatOpen) {
+        addLine(out, p.x0 + 3, f.v, p.x0 + 3, f.v + f.t, pal_.barLine, 3.5);
+        addRepeatDots(p.x0 + 11, f.v, out);
     }
-    addEnding(m, f, out);
-    addMeasureNumber(m, f, out);
-    addChordAndDirection(m, f, out);
-    addTimeSignature(measure, f, out);
-    if (!m.Beats.empty()) {
-        addAnnotations(m, f, out);
-        addHighlights(measure, f, out);
+    addTopRows(m, f, out);
+    if (p.showsTimeSignature)
+        addTimeSignature(m, f, out);
+    if (p.firstBeat < p.endBeat) {
+        addHighlights(f, out);
+        addBeatRows(m, f, out);
+        addSpans(m, f, out);
+        addTechniques(m, f, out);
         addNotes(m, f, out);
-        addSlides(m, f, out);
-        addLegatoLetters(m, f, out);
-        addTies(m, f, out);
+        addBends(m, f, out);
+        addConnectors(m, f, out);
     }
+    if (layout_.rows().rhythm >= 0)
+        addRhythm(m, f, out);
     addClosingBar(m, f, out);
 }
 
-void StaffBuilder::addEnding(const song::MeasureData& m, const MeasureFrame& f, DrawList& out) const
+void StaffBuilder::addTopRows(const song::MeasureData& m, const Frame& f, DrawList& out) const
 {
-    if (m.RepeatAlternative <= 0)
-        return;
-    addLine(out, f.x0 + 1, f.u + 12, f.x1, f.u + 12, pal_.ending, 1.5);
-    addLine(out, f.x0 + 1, f.u + 12, f.x0 + 1, f.u + 18, pal_.ending, 1.5);
-    addText(out, std::to_string(endingNumber(m.RepeatAlternative)) + ".", f.x0 + 4, f.u + 2,
-            pal_.ending, kEndingStyle);
-}
-
-void StaffBuilder::addMeasureNumber(const song::MeasureData& m, const MeasureFrame& f,
-                                    DrawList& out) const
-{
-    std::string number = std::to_string(m.Number);
-    addRect(out, f.x0 + 2, f.u + 32, 7 * bytes(number) + 6, 14, pal_.background);
-    addText(out, std::move(number), f.x0 + 3, f.u + 32, pal_.secondaryText, kMeasureNumberStyle);
-}
-
-void StaffBuilder::addChordAndDirection(const song::MeasureData& m, const MeasureFrame& f,
-                                        DrawList& out) const
-{
-    const double y = f.u + 46;
-    double c = f.x0 + 3;
-    if (!m.Chord.empty()) {
-        const double box = 7.5 * bytes(m.Chord) + 6;
-        addRect(out, c - 1, y, box, 14, pal_.background);
-        addText(out, m.Chord, c, y, pal_.chord, kChordStyle);
-        c += box + 2;
-    }
-    if (!m.Direction.empty()) {
-        addRect(out, c - 1, y, 7.5 * bytes(m.Direction) + 6, 14, pal_.background);
-        addText(out, m.Direction, c, y, pal_.direction, kChordStyle);
-    }
-}
-
-void StaffBuilder::addTimeSignature(int measure, const MeasureFrame& f, DrawList& out) const
-{
-    // The signature carries across systems: it shows on the first measure of the staff and
-    // wherever it changes, so the previous one is simply that of the measure before.
-    const TimeSignature current =
-        timeSignatureOf(fields_.Measures[static_cast<std::size_t>(measure)]);
-    const TimeSignature previous =
-        measure == 0 ? TimeSignature{}
-                     : timeSignatureOf(fields_.Measures[static_cast<std::size_t>(measure - 1)]);
-    if (current == previous)
-        return;
-    std::string num = std::to_string(current.num);
-    std::string den = std::to_string(current.den);
-    const double widest = std::max(bytes(num), bytes(den));
-    addRect(out, f.x0 + 2, f.v + 0.1 * f.t - 1, 9 * widest + 4, 0.45 * f.t + 14, pal_.background);
-    addText(out, std::move(num), f.x0 + 4, f.v + 0.1 * f.t, pal_.secondaryText,
-            kTimeSignatureStyle);
-    addText(out, std::move(den), f.x0 + 4, f.v + 0.55 * f.t, pal_.secondaryText,
-            kTimeSignatureStyle);
-}
-
-void StaffBuilder::addAnnotations(const song::MeasureData& m, const MeasureFrame& f,
-                                  DrawList& out) const
-{
-    for (auto& entry : collectBeatAnnotations(m.Beats)) {
-        const double ax = f.anchor(static_cast<std::size_t>(entry.beatIdx));
-        const double n = bytes(entry.text);
-        addRect(out, ax - 1, f.u + 18, 4 + 7 * n, 12, pal_.background);
-        addText(out, std::move(entry.text), ax, f.u + 18, pal_.annotation, kAnnotationStyle);
-        if (entry.spanEnd >= 0 && entry.spanEnd > entry.beatIdx) {
-            addLine(out, ax + 4 + 7 * n, f.u + 24,
-                    f.anchor(static_cast<std::size_t>(entry.spanEnd)) + 7 * n, f.u + 24,
-                    pal_.annotation, 1);
+    const MeasurePiece& p = *f.piece;
+    const StaffRows& rows = layout_.rows();
+    if (m.RepeatAlternative > 0 && rows.ending >= 0) {
+        const double y = f.row(rows.ending) + 2;
+        addLine(out, p.x0 + 2, y, p.x1 - 2, y, pal_.ending, 1.5);
+        if (p.opens) {
+            addLine(out, p.x0 + 2, y, p.x0 + 2, y + 12, pal_.ending, 1.5);
+            addText(out, endingLabel(m.RepeatAlternative), p.x0 + 5, y + 1, pal_.ending,
+                    kEndingStyle);
         }
     }
+    if (p.opens && rows.direction >= 0) {
+        const std::string direction = directionText(m);
+        if (!direction.empty())
+            addText(out, direction, p.x0 + 4, f.row(rows.direction) + 1, pal_.direction,
+                    kDirectionStyle);
+    }
+    const double numberY = f.row(rows.number) + 1;
+    if (p.opens)
+        addText(out, std::to_string(m.Number), p.x0 + 3, numberY, pal_.secondaryText,
+                kMeasureNumberStyle);
+    if (p.closes && m.RepeatClose > 0) {
+        std::string count = repeatCountText(m.RepeatClose);
+        const double w = textWidth(count, kMeasureNumberStyle);
+        addText(out, std::move(count), p.x1 - 3 - w, numberY, pal_.barLine, kMeasureNumberStyle);
+    }
 }
 
-void StaffBuilder::addHighlights(int measure, const MeasureFrame& f, DrawList& out) const
+void StaffBuilder::addTimeSignature(const song::MeasureData& m, const Frame& f, DrawList& out) const
 {
-    const int beats =
-        static_cast<int>(fields_.Measures[static_cast<std::size_t>(measure)].Beats.size());
-    auto cellRect = [&](int beat, Color c) {
-        addRect(out, f.x0 + beat * f.K + 1, f.v - 2, f.K - 2, f.t + 4, c);
+    const std::string num = std::to_string(m.Numerator < 1 ? 4 : m.Numerator);
+    const std::string den = std::to_string(m.Denominator < 1 ? 4 : m.Denominator);
+    const double digits =
+        std::max(textWidth(num, kTimeSignatureStyle), textWidth(den, kTimeSignatureStyle));
+    const double left = f.piece->x0 + (m.RepeatOpen ? 14 : 0) + 5;
+    const double cx = left + digits / 2 + 1;
+    const double mid = f.v + f.t / 2;
+    const double h = textHeight(kTimeSignatureStyle);
+    addCentred(out, num, cx, mid - h / 2, pal_.secondaryText, kTimeSignatureStyle,
+               &pal_.background);
+    addCentred(out, den, cx, mid + h / 2, pal_.secondaryText, kTimeSignatureStyle,
+               &pal_.background);
+}
+
+void StaffBuilder::addHighlights(const Frame& f, DrawList& out) const
+{
+    const MeasurePiece& p = *f.piece;
+    auto cell = [&](int measure, int beat, Color c) {
+        if (measure != p.measure || beat < p.firstBeat || beat >= p.endBeat)
+            return false;
+        const BeatPlace& b = layout_.beat(measure, beat);
+        addRect(out, b.left + 1, f.v - 9, b.right - b.left - 2, f.t + 18, c);
+        return true;
     };
-    if (fields_.ActiveMeasure == measure && fields_.ActiveBeat >= 0 && fields_.ActiveBeat < beats)
-        cellRect(fields_.ActiveBeat, pal_.activeBeat);
-    if (fields_.SelectedMeasure == measure && fields_.SelectedBeat >= 0 &&
-        fields_.SelectedBeat < beats) {
-        cellRect(fields_.SelectedBeat, pal_.startPosition);
-        // A small downward triangle just above the first string line.
-        const double c = f.x0 + fields_.SelectedBeat * f.K + 0.5 * f.K;
-        const double top = f.v - 8;
-        const double tip = f.v - 2;
+    cell(fields_.ActiveMeasure, fields_.ActiveBeat, pal_.activeBeat);
+    if (cell(fields_.SelectedMeasure, fields_.SelectedBeat, pal_.startPosition)) {
+        // A small downward triangle just above the first line.
+        const double c = layout_.beat(p.measure, fields_.SelectedBeat).x;
+        const double top = f.v - 15;
+        const double tip = f.v - 9;
         addLine(out, c - 5, top, c + 5, top, pal_.startMarker, 2);
         addLine(out, c - 5, top, c, tip, pal_.startMarker, 2);
         addLine(out, c + 5, top, c, tip, pal_.startMarker, 2);
     }
 }
 
-void StaffBuilder::addNotes(const song::MeasureData& m, const MeasureFrame& f, DrawList& out) const
+void StaffBuilder::addBeatRows(const song::MeasureData& m, const Frame& f, DrawList& out) const
 {
-    for (std::size_t b = 0; b < m.Beats.size(); ++b) {
-        for (const auto& n : m.Beats[b].Notes) {
-            if (validString(n.String))
-                addNote(n, f.anchor(b), f, out);
+    const MeasurePiece& p = *f.piece;
+    const StaffRows& rows = layout_.rows();
+    for (int b = p.firstBeat; b < p.endBeat; ++b) {
+        const auto& beat = m.Beats[static_cast<std::size_t>(b)];
+        const BeatPlace& place = layout_.beat(p.measure, b);
+        if (rows.chord >= 0) {
+            std::string chord = beatChordText(m, static_cast<std::size_t>(b));
+            if (!chord.empty())
+                addText(out, std::move(chord), place.left + 3, f.row(rows.chord) + 1, pal_.chord,
+                        kChordStyle);
+        }
+        if (rows.marks < 0)
+            continue;
+        std::string marks = beatMarkText(beat);
+        if (marks.empty())
+            continue;
+        const double x = place.x - 3;
+        const double y = f.row(rows.marks) + 1;
+        const double end = x + textWidth(marks, kMarkStyle);
+        const bool trill = marks.size() >= 3 && marks.compare(marks.size() - 3, 3, "tr~") == 0;
+        addText(out, std::move(marks), x, y, pal_.annotation, kMarkStyle);
+        // A trill's wavy line runs on through the rest of its cell when there is room.
+        const double room = place.right - 3 - (end + 2);
+        if (trill && room > 8) {
+            for (int s = 0; s < kCurveSegments; ++s) {
+                const double x0 = end + 2 + room * s / kCurveSegments;
+                const double x1 = end + 2 + room * (s + 1) / kCurveSegments;
+                addLine(out, x0, y + (s % 2 == 0 ? 3 : 8), x1, y + (s % 2 == 0 ? 8 : 3),
+                        pal_.annotation, 1);
+            }
         }
     }
 }
 
-void StaffBuilder::addNote(const song::NoteData& n, double a, const MeasureFrame& f,
-                           DrawList& out) const
+void StaffBuilder::addSpans(const song::MeasureData& m, const Frame& f, DrawList& out) const
 {
-    const double y = f.stringY(n.String);
-    if (n.GraceNote) {
-        std::string grace = "g" + std::to_string(n.GraceNote->Fret);
-        const double g = 5 * bytes(grace);
-        addRect(out, a - g - 3, y - 7, g + 2, 12, pal_.background);
-        addText(out, std::move(grace), a - g - 2, y - 7, pal_.grace, kGraceStyle);
+    const MeasurePiece& p = *f.piece;
+    const StaffRows& rows = layout_.rows();
+    auto draw = [&](double row, const char* text, const NoteTest& test) {
+        if (row < 0)
+            return;
+        const double y = f.row(row) + 1;
+        for (const auto& span : findSpanAnnotations(m.Beats, test, text)) {
+            const int first = std::max(span.beatIdx, p.firstBeat);
+            const int last = std::min(span.spanEnd, p.endBeat - 1);
+            if (first > last)
+                continue;
+            double x = p.x0 + 2;
+            if (span.beatIdx >= p.firstBeat) {
+                x = layout_.beat(p.measure, span.beatIdx).x - 3;
+                addText(out, text, x, y, pal_.annotation, kMarkStyle);
+                x += textWidth(text, kMarkStyle) + 2;
+            }
+            const double end = layout_.beat(p.measure, last).right - 4;
+            if (end > x + 2) {
+                const double ly = y + 5;
+                addLine(out, x, ly, end, ly, pal_.annotation, 1);
+                if (span.spanEnd == last)
+                    addLine(out, end, ly - 3, end, ly + 3, pal_.annotation, 1);
+            }
+        }
+    };
+    draw(rows.palmMute, "P.M.",
+         [this](const song::NoteData& n) { return n.PalmMute && lines_.lineOf(n) != 0; });
+    draw(rows.letRing, "let ring",
+         [this](const song::NoteData& n) { return n.LetRing && lines_.lineOf(n) != 0; });
+}
+
+void StaffBuilder::addTechniques(const song::MeasureData& m, const Frame& f, DrawList& out) const
+{
+    const MeasurePiece& p = *f.piece;
+    const double row = layout_.rows().technique;
+    if (row < 0)
+        return;
+    const double cy = f.row(row) + 7;
+    for (int b = p.firstBeat; b < p.endBeat; ++b) {
+        const auto& beat = m.Beats[static_cast<std::size_t>(b)];
+        const double x = layout_.beat(p.measure, b).x;
+        bool heavy = false, accent = false;
+        const char* letter = nullptr;
+        double letterX = 0;
+        for (const auto& n : beat.Notes) {
+            const int line = lines_.lineOf(n);
+            if (line == 0)
+                continue;
+            heavy = heavy || n.HeavyAccentuatedNote;
+            accent = accent || n.AccentuatedNote;
+            if (!letter && (n.HammerOn || n.PullOff) &&
+                nextBeatOnLine(m, b, p.endBeat, line, lines_) == b + 1) {
+                letter = n.PullOff ? "P" : "H";
+                letterX = (x + layout_.beat(p.measure, b + 1).x) / 2;
+            }
+        }
+        if (heavy || accent)
+            addCentred(out, heavy ? "^" : ">", x, cy, pal_.accent, kAccentStyle, nullptr);
+        if (letter)
+            addCentred(out, letter, letterX, cy, pal_.legato, kLegatoStyle, nullptr);
     }
-    std::string label = fretLabel(n);
-    const double lw = 7 * bytes(label) + 4;
-    addRect(out, a - 3, y - 8, lw, 15, pal_.background);
-    addText(out, std::move(label), a, y - 8, pal_.fretText, kFretStyle);
+}
 
-    if (n.HeavyAccentuatedNote)
-        addText(out, "^", a, y - 20, pal_.accent, kAccentStyle);
-    else if (n.AccentuatedNote)
-        addText(out, ">", a, y - 20, pal_.accent, kAccentStyle);
+void StaffBuilder::addNotes(const song::MeasureData& m, const Frame& f, DrawList& out) const
+{
+    const MeasurePiece& p = *f.piece;
+    std::vector<bool> used(static_cast<std::size_t>(layout_.numLines()) + 1);
+    for (int b = p.firstBeat; b < p.endBeat; ++b) {
+        const double x = layout_.beat(p.measure, b).x;
+        std::fill(used.begin(), used.end(), false);
+        for (const auto& n : m.Beats[static_cast<std::size_t>(b)].Notes) {
+            const int line = lines_.lineOf(n);
+            // One label per line and beat: two kit pieces may share a line (closed and open
+            // hi-hat), and a damaged file may name a string twice.
+            if (line == 0 || used[static_cast<std::size_t>(line)])
+                continue;
+            used[static_cast<std::size_t>(line)] = true;
+            const double y = f.lineY(line);
+            std::string label = lines_.labelOf(n);
+            const double half = textWidth(label, kFretStyle) / 2 + 1;
+            if (n.GraceNote) {
+                // Small and just before its note.
+                std::string grace = lines_.graceLabelOf(n);
+                const double gw = textWidth(grace, kGraceStyle) + 2;
+                addCentred(out, std::move(grace), x - half - 1 - gw / 2, y, pal_.grace, kGraceStyle,
+                           &pal_.background);
+            }
+            addCentred(out, std::move(label), x, y, pal_.fretText, kFretStyle, &pal_.background);
+        }
+    }
+}
 
-    if (n.Bend && !n.Bend->Points.empty()) {
-        const double s0 = a + lw;
-        const double L = 0.6 * f.K;
-        if (L > 4) {
-            const double tipX = s0 + L;
-            const double tipY = y - 21;
-            addLine(out, tipX - 4, y - 17, tipX, tipY, pal_.bend, 1.5);
-            addLine(out, tipX + 4, y - 17, tipX, tipY, pal_.bend, 1.5);
-            auto px = [&](double r) { return s0 + r * L; };
-            auto py = [&](double r) { return y - 9 - 12 * (1 - (1 - r) * (1 - r)); };
+void StaffBuilder::addBends(const song::MeasureData& m, const Frame& f, DrawList& out) const
+{
+    const MeasurePiece& p = *f.piece;
+    const double row = layout_.rows().bend;
+    if (row < 0)
+        return;
+    for (int b = p.firstBeat; b < p.endBeat; ++b) {
+        const double x = layout_.beat(p.measure, b).x;
+        std::string amount;
+        double amountX = 0;
+        for (const auto& n : m.Beats[static_cast<std::size_t>(b)].Notes) {
+            const int line = lines_.lineOf(n);
+            if (line == 0 || !n.Bend || n.Bend->Points.empty())
+                continue;
+            const double y = f.lineY(line);
+            const double s0 = x + textWidth(lines_.labelOf(n), kFretStyle) / 2 + 2;
+            const double tipX = s0 + 7;
+            const double tipY = f.row(row) + 13;
+            auto px = [&](double r) { return s0 + r * (tipX - s0); };
+            auto py = [&](double r) {
+                return (y - 3) + (tipY - (y - 3)) * (1 - (1 - r) * (1 - r));
+            };
             for (int s = 0; s < kCurveSegments; ++s) {
                 const double r0 = static_cast<double>(s) / kCurveSegments;
                 const double r1 = static_cast<double>(s + 1) / kCurveSegments;
                 addLine(out, px(r0), py(r0), px(r1), py(r1), pal_.bend, 1.5);
             }
+            addLine(out, tipX - 3, tipY + 4, tipX, tipY, pal_.bend, 1.5);
+            addLine(out, tipX + 3, tipY + 4, tipX, tipY, pal_.bend, 1.5);
+            if (bendReleases(*n.Bend))
+                addLine(out, tipX, tipY, tipX + 9, y - 6, pal_.bend, 1.5);
+            const std::string text = bendAmountText(*n.Bend);
+            // One amount per beat: the highest of its bent notes.
+            if (text.size() > amount.size() || amount.empty()) {
+                amount = text;
+                amountX = tipX;
+            }
         }
-    }
-
-    if (n.Trill) {
-        // The zigzag sits in the annotation row, right of the trill's text.
-        const double A = 0.55 * f.K - 21;
-        if (A > 8) {
-            auto zx = [&](int k) { return a + 25 + static_cast<double>(k) / kCurveSegments * A; };
-            auto zy = [&](int k) { return f.u + (k % 2 == 0 ? 22.5 : 27.5); };
-            for (int s = 0; s < kCurveSegments; ++s)
-                addLine(out, zx(s), zy(s), zx(s + 1), zy(s + 1), pal_.annotation, 1);
-        }
+        if (!amount.empty())
+            addCentred(out, amount, amountX, f.row(row) + 6, pal_.bend, kMarkStyle, nullptr);
     }
 }
 
-void StaffBuilder::addSlides(const song::MeasureData& m, const MeasureFrame& f, DrawList& out) const
+void StaffBuilder::addConnectors(const song::MeasureData& m, const Frame& f, DrawList& out) const
 {
-    for (std::size_t b = 0; b < m.Beats.size(); ++b) {
-        const double a = f.anchor(b);
-        for (const auto& n : m.Beats[b].Notes) {
-            if (n.SlideType == 0 || !validString(n.String))
+    const MeasurePiece& p = *f.piece;
+    for (int b = p.firstBeat; b < p.endBeat; ++b) {
+        const double x = layout_.beat(p.measure, b).x;
+        const double cellRight = layout_.beat(p.measure, b).right;
+        for (const auto& n : m.Beats[static_cast<std::size_t>(b)].Notes) {
+            const int line = lines_.lineOf(n);
+            if (line == 0 || (n.SlideType == 0 && !n.TieOrigin))
                 continue;
-            const double y = f.stringY(n.String);
-            const double lw = 7 * bytes(fretLabel(n)) + 4;
+            const double y = f.lineY(line);
+            const double right = x + textWidth(lines_.labelOf(n), kFretStyle) / 2 + 2;
+            const double left = x - textWidth(lines_.labelOf(n), kFretStyle) / 2 - 2;
+            const song::NoteData* target = nullptr;
+            const int next = nextBeatOnLine(m, b, p.endBeat, line, lines_, &target);
+            double end = std::min(right + 10, cellRight - 2);
+            if (next >= 0) {
+                const double nx = layout_.beat(p.measure, next).x;
+                end = nx - textWidth(lines_.labelOf(*target), kFretStyle) / 2 - 2;
+            }
             switch (n.SlideType) {
             case 3:
+                addLine(out, left - 8, y + 4, left, y - 1, pal_.slide, 1.5);
+                break;
             case 4:
-                addLine(out, a - 2 - 0.35 * f.K, n.SlideType == 3 ? y + 4 : y - 4, a - 2, y,
-                        pal_.slide, 1.5);
+                addLine(out, left - 8, y - 4, left, y + 1, pal_.slide, 1.5);
                 break;
             case 5:
+                addLine(out, right, y - 1, right + 8, y + 4, pal_.slide, 1.5);
+                break;
             case 6:
-                addLine(out, a + lw, y, a + lw + 0.35 * f.K, n.SlideType == 5 ? y + 4 : y - 4,
-                        pal_.slide, 1.5);
+                addLine(out, right, y + 1, right + 8, y - 4, pal_.slide, 1.5);
                 break;
             case 1:
             case 2: {
-                const int next = nextBeatOnString(m, b, n.String);
-                const double endX =
-                    next >= 0 ? f.anchor(static_cast<std::size_t>(next)) - 2 : a + lw + 0.5 * f.K;
-                // Always drawn rising: the line marks a slide, not its direction.
-                addLine(out, a + lw, y + 2, endX, y - 2, pal_.slide, 1.5);
+                // Rising to a higher fret, falling to a lower one.
+                const bool down = target && target->Fret < n.Fret;
+                addLine(out, right, down ? y - 3 : y + 3, end, down ? y + 3 : y - 3, pal_.slide,
+                        1.5);
                 break;
             }
             default:
                 break;
             }
-        }
-    }
-}
-
-void StaffBuilder::addLegatoLetters(const song::MeasureData& m, const MeasureFrame& f,
-                                    DrawList& out) const
-{
-    // The letter stands between this beat and the next, so nothing crosses a bar line.
-    for (std::size_t b = 0; b + 1 < m.Beats.size(); ++b) {
-        for (const auto& n : m.Beats[b].Notes) {
-            if (!(n.HammerOn || n.PullOff) || !validString(n.String))
-                continue;
-            if (!hasNoteOn(m.Beats[b + 1], n.String))
-                continue;
-            const double x = (f.anchor(b) + f.anchor(b + 1)) / 2 - 3;
-            addText(out, n.PullOff ? "p" : "h", x, f.stringY(n.String) - 18, pal_.legato,
-                    kLegatoStyle);
-        }
-    }
-}
-
-void StaffBuilder::addTies(const song::MeasureData& m, const MeasureFrame& f, DrawList& out) const
-{
-    for (std::size_t b = 0; b < m.Beats.size(); ++b) {
-        for (const auto& n : m.Beats[b].Notes) {
-            if (!n.TieOrigin || !validString(n.String))
-                continue;
-            const double y = f.stringY(n.String);
-            const double s = f.anchor(b) + 7 * bytes(fretLabel(n)) + 4;
-            const int next = nextBeatOnString(m, b, n.String);
-            const double e =
-                next >= 0 ? f.anchor(static_cast<std::size_t>(next)) : f.anchor(b) + 0.8 * f.K;
-            const double w = e - s;
-            if (w < 4)
-                continue;
-            auto px = [&](double r) { return s + r * w; };
-            auto py = [&](double r) { return y - 3 - 32 * r * (1 - r); };
-            for (int k = 0; k < kCurveSegments; ++k) {
-                const double r0 = static_cast<double>(k) / kCurveSegments;
-                const double r1 = static_cast<double>(k + 1) / kCurveSegments;
-                addLine(out, px(r0), py(r0), px(r1), py(r1), pal_.legato, 1.5);
+            if (n.TieOrigin && end - right >= 4) {
+                const double w = end - right;
+                auto px = [&](double r) { return right + r * w; };
+                auto py = [&](double r) { return y - 4 - 20 * r * (1 - r); };
+                for (int k = 0; k < kCurveSegments; ++k) {
+                    const double r0 = static_cast<double>(k) / kCurveSegments;
+                    const double r1 = static_cast<double>(k + 1) / kCurveSegments;
+                    addLine(out, px(r0), py(r0), px(r1), py(r1), pal_.legato, 1.5);
+                }
             }
         }
     }
 }
 
-void StaffBuilder::addClosingBar(const song::MeasureData& m, const MeasureFrame& f,
-                                 DrawList& out) const
+void StaffBuilder::addRest(const NoteValue& v, double x, double r, DrawList& out) const
 {
+    const Color c = pal_.fretText;
+    switch (v.base) {
+    case 1:
+        addRect(out, x - 4, r + 8, 8, 3, c);
+        break;
+    case 2:
+        addRect(out, x - 4, r + 10, 8, 3, c);
+        break;
+    case 4:
+        addLine(out, x - 2, r + 3, x + 2, r + 8, c, 1.5);
+        addLine(out, x + 2, r + 8, x - 2, r + 13, c, 2);
+        addLine(out, x - 2, r + 13, x + 2, r + 18, c, 1.5);
+        addLine(out, x + 2, r + 18, x - 1, r + 21, c, 1.5);
+        break;
+    default: {
+        const int flags = beamCount(v);
+        addLine(out, x + 3, r + 3, x - 1, r + 8 + 4 * flags, c, 1.2);
+        for (int k = 0; k < flags; ++k) {
+            const double y = r + 3 + 4 * k;
+            out.emplace_back(CircleItem{x - 4, y, 3.5, 3.5, c});
+            addLine(out, x - 2, y + 3, x + 3 - 0.25 * (4 * k), y + 1, c, 1);
+        }
+        break;
+    }
+    }
+    for (int d = 0; d < v.dots; ++d)
+        out.emplace_back(CircleItem{x + 5 + 4 * d, r + 9, 2.5, 2.5, c});
+}
+
+void StaffBuilder::addRhythm(const song::MeasureData& m, const Frame& f, DrawList& out) const
+{
+    const MeasurePiece& p = *f.piece;
+    const double r = f.row(layout_.rows().rhythm);
+    const double bottom = r + kStemLength;
+    const Color c = pal_.fretText;
+    std::vector<NoteValue> values(m.Beats.size());
+    for (int b = p.firstBeat; b < p.endBeat; ++b)
+        values[static_cast<std::size_t>(b)] =
+            noteValueOf(m.Beats[static_cast<std::size_t>(b)].Duration);
+    auto xOf = [&](int b) { return layout_.beat(p.measure, b).x; };
+
+    // Which beats a beam joins: groups of the time signature's beat, cut where the piece ends.
+    std::vector<int> groupOf(m.Beats.size(), -1);
+    std::vector<BeatRun> groups;
+    for (const auto& g : beamGroups(m.Beats, m.Numerator, m.Denominator)) {
+        const int first = std::max(g.first, p.firstBeat);
+        const int last = std::min(g.last, p.endBeat - 1);
+        if (last > first) {
+            for (int b = first; b <= last; ++b)
+                groupOf[static_cast<std::size_t>(b)] = static_cast<int>(groups.size());
+            groups.push_back({first, last, 0});
+        }
+    }
+
+    for (int b = p.firstBeat; b < p.endBeat; ++b) {
+        const auto& beat = m.Beats[static_cast<std::size_t>(b)];
+        const NoteValue& v = values[static_cast<std::size_t>(b)];
+        const double x = xOf(b);
+        if (beat.Notes.empty()) {
+            addRest(v, x, r, out);
+            continue;
+        }
+        if (v.base >= 2)
+            addLine(out, x, v.base == 2 ? r + 11 : r, x, bottom, c, 1);
+        for (int d = 0; d < v.dots; ++d)
+            out.emplace_back(CircleItem{x + 3 + 4 * d, bottom - 4, 2.5, 2.5, c});
+        const int beams = beamCount(v);
+        if (groupOf[static_cast<std::size_t>(b)] < 0) {
+            for (int k = 0; k < beams; ++k) {
+                const double y = bottom - kBeamStep * k;
+                addLine(out, x, y, x + 7, y - 7, c, 1.5);
+            }
+        }
+    }
+    for (const BeatRun& g : groups) {
+        addLine(out, xOf(g.first), bottom, xOf(g.last), bottom, c, 3);
+        for (int level = 2; level <= 4; ++level) {
+            const double y = bottom - kBeamStep * (level - 1);
+            for (int b = g.first; b <= g.last; ++b) {
+                if (beamCount(values[static_cast<std::size_t>(b)]) < level)
+                    continue;
+                const bool nextToo =
+                    b < g.last && beamCount(values[static_cast<std::size_t>(b + 1)]) >= level;
+                const bool prevToo =
+                    b > g.first && beamCount(values[static_cast<std::size_t>(b - 1)]) >= level;
+                if (nextToo)
+                    addLine(out, xOf(b), y, xOf(b + 1), y, c, 3);
+                else if (!prevToo)
+                    // A lone shorter note gets a stub pointing into its group.
+                    addLine(out, xOf(b), y, b > g.first ? xOf(b) - 7 : xOf(b) + 7, y, c, 3);
+            }
+        }
+    }
+    for (const auto& t : tupletGroups(m.Beats)) {
+        if (t.first < p.firstBeat || t.last >= p.endBeat)
+            continue;
+        const double x0 = xOf(t.first) - 3;
+        const double x1 = xOf(t.last) + 3;
+        const double y = r + 31;
+        addLine(out, x0, y - 3, x0, y, c, 1);
+        addLine(out, x0, y, x1, y, c, 1);
+        addLine(out, x1, y - 3, x1, y, c, 1);
+        addCentred(out, std::to_string(t.number), (x0 + x1) / 2, y, c, kTupletStyle,
+                   &pal_.background);
+    }
+}
+
+void StaffBuilder::addClosingBar(const song::MeasureData& m, const Frame& f, DrawList& out) const
+{
+    const MeasurePiece& p = *f.piece;
+    if (!p.closes)
+        return;
     const double bottom = f.v + f.t;
     if (m.RepeatClose < 1) {
-        addLine(out, f.x1, f.v, f.x1, bottom, pal_.barLine, 1.5);
+        addLine(out, p.x1, f.v, p.x1, bottom, pal_.barLine, 1.5);
         return;
     }
-    // The repeat count itself is not shown.
-    addRepeatDots(f.x1 - 10, f.v, out);
-    addLine(out, f.x1 - 3, f.v, f.x1 - 3, bottom, pal_.barLine, 3.5);
-    addLine(out, f.x1, f.v, f.x1, bottom, pal_.barLine, 1.5);
+    addRepeatDots(p.x1 - 10, f.v, out);
+    addLine(out, p.x1 - 3, f.v, p.x1 - 3, bottom, pal_.barLine, 3.5);
+    addLine(out, p.x1, f.v, p.x1, bottom, pal_.barLine, 1.5);
 }
 
 DrawList rebuild(const TabStaffFields& fields, double width)
@@ -444,12 +624,14 @@ DrawList rebuild(const TabStaffFields& fields, double width)
     DrawList out;
     if (fields.Measures.empty())
         return out;
-    const StaffBuilder builder(fields, width);
-    const auto& geo = builder.geometry();
-    for (int s = 0; s < geo.numSystems(); ++s) {
+    const StaffLines lines = linesOf(fields);
+    const StaffLayout layout(fields.Measures, lines, width, optionsOf(fields));
+    const StaffBuilder builder(fields, lines, layout);
+    for (int s = 0; s < layout.numSystems(); ++s) {
         builder.addSystemHeader(s, out);
-        for (int j = 0; j < geo.measuresIn(s); ++j)
-            builder.addMeasure(geo.firstMeasureOf(s) + j, out);
+        const auto& sys = layout.systems()[static_cast<std::size_t>(s)];
+        for (int id = sys.firstPiece; id < sys.endPiece; ++id)
+            builder.addPiece(id, out);
     }
     return out;
 }

@@ -1,57 +1,56 @@
 #pragma once
 
 #include "view/draw_list.h"
-#include "view/staff_geometry.h"
+#include "view/rhythm.h"
+#include "view/staff_layout.h"
+#include "view/staff_lines.h"
 #include "view/staff_palette.h"
 #include "view/tab_staff_fields.h"
 
 namespace corvanta::view {
 
-// Turns a staff's fields into drawing objects, one system header or one measure at a time.
-// Each piece depends only on the fields, the width and (for the time signature) the measure
-// before it, so a piece can be rebuilt alone and still match a full rebuild.
+// The lines a staff's fields ask for: the kit pieces of a drum track, the strings otherwise.
+StaffLines linesOf(const TabStaffFields& fields);
+LayoutOptions optionsOf(const TabStaffFields& fields);
+
+// Turns a staff's fields into drawing objects, one system header or one measure piece at a
+// time, at the places a StaffLayout gives. Each piece depends only on the fields and the
+// layout, so a piece can be rebuilt alone and still match a full rebuild.
 class StaffBuilder
 {
 public:
-    // `width` is the widget's width; drawing uses at least the minimum drawing width.
-    StaffBuilder(const TabStaffFields& fields, double width);
+    StaffBuilder(const TabStaffFields& fields, const StaffLines& lines, const StaffLayout& layout);
 
-    const StaffGeometry& geometry() const { return geo_; }
-    double width() const { return width_; }
-
-    // String names, string lines, the opening bar line and an opening repeat at the start.
+    // Line names, lines and the opening bar line of a system.
     void addSystemHeader(int system, DrawList& out) const;
-    // Everything of one measure, from its repeat sign to its ties.
-    void addMeasure(int measure, DrawList& out) const;
+    // Everything of one piece of a measure, from its repeat sign to its closing bar line.
+    void addPiece(int piece, DrawList& out) const;
 
 private:
-    struct MeasureFrame;
+    struct Frame;
 
     void addRepeatDots(double x, double v, DrawList& out) const;
-    void addEnding(const song::MeasureData& m, const MeasureFrame& f, DrawList& out) const;
-    void addMeasureNumber(const song::MeasureData& m, const MeasureFrame& f, DrawList& out) const;
-    void addChordAndDirection(const song::MeasureData& m, const MeasureFrame& f,
-                              DrawList& out) const;
-    void addTimeSignature(int measure, const MeasureFrame& f, DrawList& out) const;
-    void addAnnotations(const song::MeasureData& m, const MeasureFrame& f, DrawList& out) const;
-    void addHighlights(int measure, const MeasureFrame& f, DrawList& out) const;
-    void addNotes(const song::MeasureData& m, const MeasureFrame& f, DrawList& out) const;
-    void addNote(const song::NoteData& n, double a, const MeasureFrame& f, DrawList& out) const;
-    void addSlides(const song::MeasureData& m, const MeasureFrame& f, DrawList& out) const;
-    void addLegatoLetters(const song::MeasureData& m, const MeasureFrame& f, DrawList& out) const;
-    void addTies(const song::MeasureData& m, const MeasureFrame& f, DrawList& out) const;
-    void addClosingBar(const song::MeasureData& m, const MeasureFrame& f, DrawList& out) const;
-
-    bool validString(std::int64_t s) const { return s >= 1 && s <= geo_.numStrings(); }
+    void addTopRows(const song::MeasureData& m, const Frame& f, DrawList& out) const;
+    void addTimeSignature(const song::MeasureData& m, const Frame& f, DrawList& out) const;
+    void addHighlights(const Frame& f, DrawList& out) const;
+    void addBeatRows(const song::MeasureData& m, const Frame& f, DrawList& out) const;
+    void addSpans(const song::MeasureData& m, const Frame& f, DrawList& out) const;
+    void addTechniques(const song::MeasureData& m, const Frame& f, DrawList& out) const;
+    void addNotes(const song::MeasureData& m, const Frame& f, DrawList& out) const;
+    void addBends(const song::MeasureData& m, const Frame& f, DrawList& out) const;
+    void addConnectors(const song::MeasureData& m, const Frame& f, DrawList& out) const;
+    void addRhythm(const song::MeasureData& m, const Frame& f, DrawList& out) const;
+    void addRest(const NoteValue& v, double x, double r, DrawList& out) const;
+    void addClosingBar(const song::MeasureData& m, const Frame& f, DrawList& out) const;
 
     const TabStaffFields& fields_;
-    StaffGeometry geo_;
-    double width_;
+    const StaffLines& lines_;
+    const StaffLayout& layout_;
     const StaffPalette& pal_;
 };
 
 // The staff's whole object list for a widget of the given width: for each system its header,
-// then its measures. Empty without measures.
+// then its measure pieces. Empty without measures.
 DrawList rebuild(const TabStaffFields& fields, double width);
 
 } // namespace corvanta::view

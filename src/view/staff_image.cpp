@@ -14,10 +14,9 @@ namespace corvanta::view {
 QImage renderStaffImage(const TabStaffFields& fields, int width)
 {
     TabStaffRenderer renderer(fields);
-    const StaffSize min = renderer.MinSize();
-    const int w = std::max(width, static_cast<int>(std::ceil(min.width)));
-    const int h = static_cast<int>(std::ceil(min.height));
+    const int w = std::max(width, static_cast<int>(std::ceil(kMinDrawWidth)));
     renderer.Layout(w);
+    const int h = static_cast<int>(std::ceil(renderer.MinSize().height));
 
     QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
     const Color bg = staffPalette(fields.DarkMode).background;

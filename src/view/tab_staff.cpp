@@ -1,6 +1,7 @@
 #include "view/tab_staff.h"
 
 #include "view/draw_painter.h"
+#include "view/staff_builder.h"
 
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace corvanta::view {
 
@@ -34,8 +36,33 @@ TabStaff::TabStaff(std::span<const song::MeasureData> measures, std::vector<std:
 
 QSize TabStaff::MinSize() const
 {
-    const StaffSize s = renderer_.MinSize();
-    return QSize(static_cast<int>(std::ceil(s.width)), static_cast<int>(std::ceil(s.height)));
+    const double w = std::max<double>(width(), kMinDrawWidth);
+    return QSize(static_cast<int>(kMinDrawWidth), heightForWidth(static_cast<int>(w)));
+}
+
+int TabStaff::heightForWidth(int w) const
+{
+    return static_cast<int>(std::ceil(renderer_.heightFor(std::max<double>(w, kMinDrawWidth))));
+}
+
+QRectF TabStaff::beatRect(int measure, int beat) const
+{
+    // Before the first paint the renderer has no layout yet; the one it will draw is this.
+    std::optional<StaffLayout> fresh;
+    const StaffLayout* layout = renderer_.layout();
+    if (!layout) {
+        fresh.emplace(Measures, linesOf(*this), width(), optionsOf(*this));
+        layout = &*fresh;
+    }
+    if (measure < 0 || measure >= layout->numMeasures())
+        return {};
+    const auto& m = Measures[static_cast<std::size_t>(measure)];
+    if (beat < 0 || static_cast<std::size_t>(beat) >= m.Beats.size())
+        return {};
+    const BeatPlace& b = layout->beat(measure, beat);
+    const int system =
+        layout->pieces()[static_cast<std::size_t>(layout->pieceOfBeat(measure, beat))].system;
+    return QRectF(b.left, layout->systemTop(system), b.right - b.left, layout->systemHeight());
 }
 
 QSize TabStaff::sizeHint() const
@@ -64,9 +91,11 @@ void TabStaff::Refresh()
 
 BeatHit TabStaff::beatAt(double x, double y) const
 {
-    // Measured against the width the staff is drawn at, so that a widget squeezed below its
-    // minimum width still reports the beat the user sees under the pointer.
-    return view::beatAt(Measures, Tuning.size(), std::max<double>(width(), kMinDrawWidth), x, y);
+    // Measured against the layout the staff is drawn with, so that a click reports the beat
+    // the user sees under the pointer.
+    if (const StaffLayout* layout = renderer_.layout())
+        return layout->beatAt(x, y);
+    return StaffLayout(Measures, linesOf(*this), width(), optionsOf(*this)).beatAt(x, y);
 }
 
 void TabStaff::Tapped(QPointF pos)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "view/staff_geometry.h"
+#include "view/staff_layout.h"
 #include "view/tab_staff_fields.h"
 #include "view/tab_staff_renderer.h"
 
@@ -12,10 +12,11 @@
 
 namespace corvanta::view {
 
-// The tablature staff of a run of measures of one track: systems of up to four measures, one
-// line per string. The fields (Measures, Tuning, DarkMode, MeasureOffset, the four highlight
-// indices and OnBeatClicked) are public; after changing any of them call Refresh. A click on a
-// beat calls OnBeatClicked with the measure's index in the track and the beat's index.
+// The tablature staff of a run of measures of one track, laid out by content: systems as wide
+// as the widget, one line per string (or per kit piece of a drum track). The fields (Measures,
+// Tuning, DarkMode, MeasureOffset, the four highlight indices and OnBeatClicked) are public; after
+// changing any of them call Refresh. A click on a beat calls OnBeatClicked with the measure's index
+// in the track and the beat's index.
 //
 // UI thread only. The song that Measures points into must outlive the widget.
 class TabStaff : public QWidget, public TabStaffFields
@@ -28,7 +29,7 @@ public:
     TabStaff(const TabStaff&) = delete;
     TabStaff& operator=(const TabStaff&) = delete;
 
-    // Width 400; height of the systems, or 40 without measures.
+    // Width 400; height of the systems at the current width, or 40 without measures.
     QSize MinSize() const;
     // Redraws from the current fields; only the measures whose highlight moved are redone
     // when nothing else changed.
@@ -40,8 +41,14 @@ public:
 
     const TabStaffRenderer& renderer() const { return renderer_; }
 
+    // Where a beat is drawn: its cell from the top of its system to the bottom, in widget
+    // coordinates; empty for a beat that is not shown.
+    QRectF beatRect(int measure, int beat) const;
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

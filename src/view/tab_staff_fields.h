@@ -22,6 +22,10 @@ struct TabStaffFields
     // One name per string, top line (string 1) first; empty means six strings e B G D A E.
     std::vector<std::string> Tuning;
     bool DarkMode = false;
+    // A drum track: one line per kit piece it strikes instead of one per string.
+    bool Percussion = false;
+    // Stems, beams, flags, dots, tuplets and rests under the tab.
+    bool ShowRhythm = true;
     // Index within the track of Measures[0]; added to the measure a click reports.
     int MeasureOffset = 0;
     // Highlights, as indices into Measures and their beats; -1 for none.

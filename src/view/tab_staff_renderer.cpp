@@ -1,7 +1,6 @@
 #include "view/tab_staff_renderer.h"
 
 #include "view/staff_builder.h"
-#include "view/staff_geometry.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -13,13 +12,13 @@ namespace {
 // Texts and marks may reach a little outside their system's nominal rows.
 constexpr double kSegmentSlack = 12;
 
-// Room for a measure's objects up front: growing many small lists costs more than building.
+// Room for a piece's objects up front: growing many small lists costs more than building.
 std::size_t estimatedObjects(const song::MeasureData& m)
 {
     std::size_t notes = 0;
     for (const auto& b : m.Beats)
         notes += b.Notes.size();
-    return 16 + 2 * m.Beats.size() + 4 * notes;
+    return 16 + 6 * m.Beats.size() + 4 * notes;
 }
 
 } // namespace
@@ -31,12 +30,20 @@ void TabStaffRenderer::Layout(double width)
     rebuildAll(width);
 }
 
+double TabStaffRenderer::heightFor(double width) const
+{
+    if (fields_.Measures.empty())
+        return kEmptyHeight;
+    if (layout_ && built_ && currentInputs(width) == inputs_)
+        return layout_->totalHeight();
+    return StaffLayout(fields_.Measures, linesOf(fields_), width, optionsOf(fields_)).totalHeight();
+}
+
 StaffSize TabStaffRenderer::MinSize() const
 {
     if (fields_.Measures.empty())
         return {kMinDrawWidth, kEmptyHeight};
-    const StaffGeometry geo(fields_.Tuning.size(), fields_.Measures.size());
-    return {kMinDrawWidth, geo.totalHeight()};
+    return {kMinDrawWidth, heightFor(built_ ? inputs_.width : kMinDrawWidth)};
 }
 
 DrawList TabStaffRenderer::Objects() const
@@ -63,8 +70,14 @@ TabStaffRenderer::Inputs TabStaffRenderer::currentInputs(double width) const
         const auto address = reinterpret_cast<std::uintptr_t>(m.Beats.data());
         fingerprint = (fingerprint ^ address ^ m.Beats.size()) * 1099511628211u;
     }
-    return {fields_.Measures.data(), fields_.Measures.size(), fingerprint,
-            fields_.Tuning,          fields_.DarkMode,        width};
+    return {fields_.Measures.data(),
+            fields_.Measures.size(),
+            fingerprint,
+            fields_.Tuning,
+            fields_.DarkMode,
+            fields_.Percussion,
+            fields_.ShowRhythm,
+            std::max(width, kMinDrawWidth)};
 }
 
 TabStaffRenderer::Highlights TabStaffRenderer::currentHighlights() const
@@ -73,10 +86,11 @@ TabStaffRenderer::Highlights TabStaffRenderer::currentHighlights() const
             fields_.SelectedBeat};
 }
 
-std::size_t TabStaffRenderer::segmentOfMeasure(int measure) const
+std::size_t TabStaffRenderer::segmentOfPiece(int piece) const
 {
-    // Each system contributes its header segment before its measures.
-    return static_cast<std::size_t>(measure + measure / kMeasuresPerSystem + 1);
+    // Each system contributes its header segment before its pieces.
+    const int system = layout_->pieces()[static_cast<std::size_t>(piece)].system;
+    return static_cast<std::size_t>(piece + system + 1);
 }
 
 void TabStaffRenderer::rebuildAll(double width)
@@ -86,48 +100,54 @@ void TabStaffRenderer::rebuildAll(double width)
     built_ = true;
     if (fields_.Measures.empty()) {
         segments_.clear();
+        layout_.reset();
         return;
     }
-    const StaffBuilder builder(fields_, width);
-    const auto& geo = builder.geometry();
+    lines_ = linesOf(fields_);
+    layout_ = std::make_unique<StaffLayout>(fields_.Measures, lines_, width, optionsOf(fields_));
+    const StaffBuilder builder(fields_, lines_, *layout_);
+    const StaffLayout& layout = *layout_;
     // The segments keep their storage from the last build: a staff of a whole track holds
     // megabytes of objects, and handing them back and faulting them in again on every
     // rebuild costs several times more than drawing them.
-    segments_.resize(static_cast<std::size_t>(geo.numMeasures() + geo.numSystems()));
+    segments_.resize(layout.pieces().size() + static_cast<std::size_t>(layout.numSystems()));
     std::size_t k = 0;
     auto next = [&](int system) -> DrawList& {
         auto& seg = segments_[k++];
-        seg.top = geo.systemTop(system) - kSegmentSlack;
-        seg.bottom = geo.systemTop(system) + geo.systemHeight() + kSegmentSlack;
+        seg.top = layout.systemTop(system) - kSegmentSlack;
+        seg.bottom = layout.systemTop(system) + layout.systemHeight() + kSegmentSlack;
         seg.items.clear();
         return seg.items;
     };
-    for (int s = 0; s < geo.numSystems(); ++s) {
+    for (int s = 0; s < layout.numSystems(); ++s) {
         builder.addSystemHeader(s, next(s));
-        for (int j = 0; j < geo.measuresIn(s); ++j) {
-            const int m = geo.firstMeasureOf(s) + j;
+        const auto& sys = layout.systems()[static_cast<std::size_t>(s)];
+        for (int id = sys.firstPiece; id < sys.endPiece; ++id) {
             DrawList& items = next(s);
+            const int m = layout.pieces()[static_cast<std::size_t>(id)].measure;
             items.reserve(estimatedObjects(fields_.Measures[static_cast<std::size_t>(m)]));
-            builder.addMeasure(m, items);
+            builder.addPiece(id, items);
         }
     }
 }
 
-void TabStaffRenderer::rebuildMeasure(int measure, double width)
+void TabStaffRenderer::rebuildMeasure(int measure)
 {
     if (measure < 0 || measure >= static_cast<int>(fields_.Measures.size()))
         return;
-    auto& seg = segments_[segmentOfMeasure(measure)];
-    seg.items.clear();
-    StaffBuilder(fields_, width).addMeasure(measure, seg.items);
+    const StaffBuilder builder(fields_, lines_, *layout_);
+    for (int id : layout_->piecesOf(measure)) {
+        auto& seg = segments_[segmentOfPiece(id)];
+        seg.items.clear();
+        builder.addPiece(id, seg.items);
+    }
 }
 
 std::vector<Bounds> TabStaffRenderer::Refresh(double width)
 {
-    const double drawWidth = std::max(width, kMinDrawWidth);
     if (!built_ || !(currentInputs(width) == inputs_)) {
         rebuildAll(width);
-        return {Bounds{0, 0, drawWidth, MinSize().height}};
+        return {Bounds{0, 0, std::max(width, kMinDrawWidth), MinSize().height}};
     }
     const Highlights now = currentHighlights();
     std::vector<int> changed;
@@ -146,18 +166,19 @@ std::vector<Bounds> TabStaffRenderer::Refresh(double width)
     changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
 
     std::vector<Bounds> dirty;
-    const StaffGeometry geo(fields_.Tuning.size(), fields_.Measures.size());
+    if (!layout_)
+        return dirty;
     for (int m : changed) {
         if (m < 0 || m >= static_cast<int>(fields_.Measures.size()))
             continue;
-        rebuildMeasure(m, width);
+        rebuildMeasure(m);
         // Only the highlight cells and the start marker can differ: they stay inside the
-        // measure, from the marker 8 above the first line to 2 below the last.
-        const int system = geo.systemOf(m);
-        const double x0 = geo.measureLeft(drawWidth, m);
-        const double v = geo.firstLine(system);
-        dirty.push_back(Bounds{x0 - 2, v - 10, x0 + geo.measureWidth(drawWidth, system) + 2,
-                               v + geo.linesSpan() + 4});
+        // piece, from the marker above the first line to just below the last.
+        for (int id : layout_->piecesOf(m)) {
+            const MeasurePiece& p = layout_->pieces()[static_cast<std::size_t>(id)];
+            const double v = layout_->firstLine(p.system);
+            dirty.push_back(Bounds{p.x0 - 2, v - 17, p.x1 + 2, v + layout_->linesSpan() + 11});
+        }
     }
     return dirty;
 }

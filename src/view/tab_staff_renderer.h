@@ -1,16 +1,19 @@
 #pragma once
 
 #include "view/draw_list.h"
+#include "view/staff_layout.h"
+#include "view/staff_lines.h"
 #include "view/tab_staff_fields.h"
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace corvanta::view {
 
 // A run of drawing objects that all lie within one system's rows. The staff's object list is
-// its segments in order: per system the header, then one segment per measure.
+// its segments in order: per system the header, then one segment per measure piece.
 struct DrawSegment
 {
     double top = 0;
@@ -38,8 +41,13 @@ public:
     void Destroy() {}
     // Rebuilds every object for a widget of this width.
     void Layout(double width);
-    // Width 400; height of the stacked systems, or 40 without measures.
+    // Width 400; height of the stacked systems at the width last laid out (the minimum width
+    // before the first layout), or 40 without measures.
     StaffSize MinSize() const;
+    // Height of the staff laid out at this width.
+    double heightFor(double width) const;
+    // The layout of the last build; null before the first.
+    const StaffLayout* layout() const { return layout_.get(); }
     // The whole object list, in drawing order.
     DrawList Objects() const;
     const std::vector<DrawSegment>& Segments() const { return segments_; }
@@ -58,6 +66,8 @@ private:
         std::size_t beatsFingerprint = 0;
         std::vector<std::string> tuning;
         bool dark = false;
+        bool percussion = false;
+        bool rhythm = true;
         double width = 0;
 
         bool operator==(const Inputs&) const = default;
@@ -73,14 +83,16 @@ private:
     Inputs currentInputs(double width) const;
     Highlights currentHighlights() const;
     void rebuildAll(double width);
-    void rebuildMeasure(int measure, double width);
-    std::size_t segmentOfMeasure(int measure) const;
+    void rebuildMeasure(int measure);
+    std::size_t segmentOfPiece(int piece) const;
 
     const TabStaffFields& fields_;
     std::vector<DrawSegment> segments_;
     bool built_ = false;
     Inputs inputs_;
     Highlights highlights_;
+    StaffLines lines_;
+    std::unique_ptr<StaffLayout> layout_;
 };
 
 } // namespace corvanta::view

@@ -67,7 +67,7 @@ TEST_F(PluginsMenuTest, WithoutPluginsOnlyTheThreeFixedItems)
     std::vector<std::string> titles;
     for (const QAction* a : tv.window()->menuBar()->actions())
         titles.push_back(a->text().toStdString());
-    EXPECT_EQ(titles, (std::vector<std::string>{"File", "View", "Plugins", "Help"}));
+    EXPECT_EQ(titles, (std::vector<std::string>{"File", "View", "Playback", "Plugins", "Help"}));
 }
 
 TEST_F(PluginsMenuTest, EachPluginShowsWhatCanBeDoneWithIt)

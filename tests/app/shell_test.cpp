@@ -79,10 +79,10 @@ TEST_F(ShellTest, MenusInOrderWithDefaultChecksOnAnEmptyStore)
     std::vector<std::string> titles;
     for (const QAction* a : tv.window()->menuBar()->actions())
         titles.push_back(a->text().toStdString());
-    EXPECT_EQ(titles, (std::vector<std::string>{"File", "View", "Plugins", "Help"}));
+    EXPECT_EQ(titles, (std::vector<std::string>{"File", "View", "Playback", "Plugins", "Help"}));
     EXPECT_EQ(menuItems(tv.documents().menu()),
-              (std::vector<std::string>{"Open", "Reopen Last File", "Close", "Export Audio…", "—",
-                                        "Quit"}));
+              (std::vector<std::string>{"Open", "Open Recent", "Reopen Last File", "Close",
+                                        "Export Audio…", "—", "Quit"}));
     EXPECT_EQ(menuItems(tv.viewSettings().menu()),
               (std::vector<std::string>{"✓Single Page", "Multipage", "—", "✓Show Header", "—",
                                         "✓Page Width: Narrow (800)", "Page Width: Medium (1000)",
@@ -641,8 +641,7 @@ TEST_F(ShellTest, AboutDialogShowsVersionAndNotices)
 {
     TabViewer& tv = viewer();
     tv.setThirdPartyNotices({{"Piano SoundFont", "Licence text here."}});
-    findAction(qobject_cast<QMenu*>(tv.window()->menuBar()->actions()[3]->menu()), "About")
-        ->trigger();
+    findAction(tv.helpMenu(), "About")->trigger();
     ASSERT_EQ(dialogs.aboutShown.size(), 1u);
     ASSERT_EQ(dialogs.aboutShown[0].size(), 1u);
 

@@ -241,11 +241,13 @@ TEST_F(TransportTest, PageViewScrollsToKeepThePlayingBeatInSight)
     publishBeatFromWorker({{"measure", std::int64_t{150}}, {"beat_in_measure", std::int64_t{1}}});
     ASSERT_TRUE(pumpUntil([&] { return scroll->verticalScrollBar()->value() > 0; }));
     view::TabStaff* staff = tv.pages().staffWidgets()[0];
-    const int systemTop = (149 / 4) * (182 + 28);
-    const QPoint top = staff->mapTo(scroll->widget(), QPoint(0, systemTop));
+    // The system of measure 150 (index 149), as the staff lays it out.
+    const QRect cell = staff->beatRect(149, 0).toAlignedRect();
+    ASSERT_FALSE(cell.isEmpty());
+    const QPoint top = staff->mapTo(scroll->widget(), cell.topLeft());
     const int shownFrom = scroll->verticalScrollBar()->value();
     EXPECT_GE(top.y(), shownFrom);
-    EXPECT_LE(top.y() + 182, shownFrom + scroll->viewport()->height());
+    EXPECT_LE(top.y() + cell.height(), shownFrom + scroll->viewport()->height());
 
     // A beat already in sight does not move the view.
     publishBeatFromWorker({{"measure", std::int64_t{150}}, {"beat_in_measure", std::int64_t{2}}});
@@ -263,12 +265,30 @@ TEST_F(TransportTest, MultiPageViewScrollsToThePlayingBeatsPage)
     ASSERT_NE(scroll, nullptr);
     ASSERT_TRUE(pumpUntil([&] { return scroll->horizontalScrollBar()->maximum() > 0; }));
 
-    publishBeatFromWorker({{"measure", std::int64_t{35}}, {"beat_in_measure", std::int64_t{1}}});
-    ASSERT_TRUE(pumpUntil([&] { return scroll->horizontalScrollBar()->value() > 0; }));
-    QWidget* page = tv.pages().staffWidgets()[2]->parentWidget();
-    const int shownFrom = scroll->horizontalScrollBar()->value();
-    EXPECT_GE(page->x(), shownFrom);
-    EXPECT_LE(page->x() + page->width(), shownFrom + scroll->viewport()->width());
+    const auto& staves = tv.pages().staffWidgets();
+    ASSERT_GE(staves.size(), 3u);
+    auto shownWhole = [&](const QWidget* page) {
+        const int shownFrom = scroll->horizontalScrollBar()->value();
+        return page->x() >= shownFrom &&
+               page->x() + page->width() <= shownFrom + scroll->viewport()->width();
+    };
+    // Early in a page: that page comes into view whole.
+    const view::TabStaff* second = staves[1];
+    const view::TabStaff* third = staves[2];
+    publishBeatFromWorker({{"measure", std::int64_t{second->MeasureOffset + 2}},
+                           {"beat_in_measure", std::int64_t{1}}});
+    ASSERT_TRUE(pumpUntil([&] { return second->ActiveMeasure == 1; }));
+    EXPECT_TRUE(shownWhole(second->parentWidget()));
+    ASSERT_LT(scroll->viewport()->width(), 2 * 800 + 16);
+    EXPECT_FALSE(shownWhole(third->parentWidget()));
+
+    // Late in a page's last line, with no room for two pages: the page is turned before the
+    // line ends, so the reader sees what comes next.
+    const int last = static_cast<int>(second->Measures.size()) - 1;
+    publishBeatFromWorker({{"measure", std::int64_t{second->MeasureOffset + last + 1}},
+                           {"beat_in_measure", std::int64_t{1}}});
+    ASSERT_TRUE(pumpUntil([&] { return second->ActiveMeasure == last; }));
+    EXPECT_TRUE(shownWhole(third->parentWidget()));
 }
 
 TEST_F(TransportTest, SpaceDoesWhatTheToolbarOffers)

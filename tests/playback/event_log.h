@@ -27,7 +27,7 @@ public:
     {
         for (std::string_view name :
              {kPlaybackStartEvent, kPlaybackStopEvent, kPlaybackSeekEvent, kBeatEvent,
-              kBeatInMeasureEvent, kNoteEvent, kMetronomePulseEvent}) {
+              kBeatInMeasureEvent, kNoteEvent, kMetronomePulseEvent, kCountInEvent}) {
             ids_.emplace_back(std::string(name),
                               bus.On(name, [this, n = std::string(name)](const core::EventData& d) {
                                   const auto at = clock_.Now();

@@ -30,9 +30,9 @@ struct Rig
     }
 
     // The run as text: "b<measure>.<beat>" per beat, "p<measure>.<pulse>" per metronome
-    // pulse, "stop<completed>" and, with `notes`, "n<track>.<measure>.<beat>:<fret>" per note,
-    // each "@" its time in ticks at `bpm` since the run began (with the rest in ns when the time
-    // is not a whole number of ticks).
+    // pulse, "c<click>" per count-in click, "stop<completed>" and, with `notes`,
+    // "n<track>.<measure>.<beat>:<fret>" per note, each "@" its time in ticks at `bpm` since the
+    // run began (with the rest in ns when the time is not a whole number of ticks).
     std::string trace(std::int64_t bpm = 120, bool notes = false) const
     {
         const std::int64_t tick = tickNanoseconds(bpm);
@@ -45,6 +45,8 @@ struct Rig
             else if (e.name == kMetronomePulseEvent)
                 what = "p" + std::to_string(intField(e.data, "measure")) + "." +
                        std::to_string(intField(e.data, "musical_beat"));
+            else if (e.name == kCountInEvent)
+                what = "c" + std::to_string(intField(e.data, "click"));
             else if (e.name == kPlaybackStopEvent)
                 what = std::string("stop") + (e.data->at("completed").asBool() ? "1" : "0");
             else if (notes && e.name == kNoteEvent)

@@ -334,7 +334,7 @@ TEST(Playback, SlowHandlersDoNotStretchTheSong)
     EXPECT_EQ((stop[0].at - kOrigin).count(), 8 * 960 * tickNanoseconds(120));
 }
 
-TEST(Playback, TempoIsFixedWhenTheRunStarts)
+TEST(Playback, RunStartsAtTheOverrideOrTheSongTempo)
 {
     struct Case
     {
@@ -354,7 +354,8 @@ TEST(Playback, TempoIsFixedWhenTheRunStarts)
         EXPECT_EQ(beats[1].at - beats[0].at, nanoseconds(960 * tickNanoseconds(c.expected)));
     }
 
-    // A change during a run is heard from the next start only.
+    // A change during a run is heard at once (see TempoSetWhilePlayingIsHeardFromTheNextBeat)
+    // and stays for the next start.
     Rig rig;
     const auto song = oneTrackSong({quarters(4, 4, 3)}, 120);
     rig.clock->AfterWait([&](int n) {
@@ -362,7 +363,6 @@ TEST(Playback, TempoIsFixedWhenTheRunStarts)
             rig.playback.SetCustomBPM(60);
     });
     rig.playAll(song);
-    EXPECT_EQ(rig.trace(), "b1.1@0 p1.1@0 b1.2@960 p1.2@960 b1.3@1920 p1.3@1920 stop1@2880");
     EXPECT_EQ(rig.playback.EffectiveBPM(song.get()), 60);
     rig.log.clear();
     rig.playAll(song);

@@ -224,21 +224,28 @@ TEST(Transport, ClickInTheStoppedStateMovesWhereContinueResumes)
     rig.settle();
 }
 
-// After a file is opened during playback the old run goes on with the toolbar at Ready. Play
-// then stops it; that stop must not leave the toolbar looking stopped while the new run plays.
-TEST(Transport, PlayOverARunningPlaybackEndsInThePlayingLook)
+// Opening a file while a song plays stops the old song, so that it neither goes on sounding over
+// the new one nor leaves its position behind for Continue to start the new song from.
+TEST(Transport, OpeningAFileDuringPlaybackStopsItAndForgetsWhereItStopped)
 {
     TransportRig rig;
-    rig.clock->HoldAtWait(2);
+    rig.clock->HoldAtWait(6);
     rig.transport.Play(rig.song);
     ASSERT_TRUE(rig.clock->AwaitHeld());
+    rig.ui.drain();
+    ASSERT_TRUE(rig.view.playing.valid());
+
     rig.transport.FileOpened();
+    EXPECT_FALSE(rig.playback.Running());
+    EXPECT_EQ(rig.playback.StoppedAt(), Position{});
     EXPECT_EQ(rig.transport.State(), TransportState::Ready);
-    EXPECT_TRUE(rig.playback.Running());
+    EXPECT_EQ(rig.view.look, toolbarLook(TransportState::Ready));
+    EXPECT_EQ(rig.view.playing, Position{});
+    EXPECT_EQ(rig.view.startMark, Position{});
+    rig.settle();
+    EXPECT_EQ(rig.transport.State(), TransportState::Ready);
 
     rig.transport.Play(rig.song);
-    EXPECT_EQ(rig.transport.State(), TransportState::Playing);
-    EXPECT_EQ(rig.view.look, toolbarLook(TransportState::Playing));
     EXPECT_EQ(rig.lastStart(), (Position{0, 0}));
     rig.settle();
     std::vector<bool> completed;

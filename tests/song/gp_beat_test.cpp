@@ -147,6 +147,48 @@ TEST(GpBeat, ChordDiagramsAreSkippedByTheirRealSize)
     }
 }
 
+TEST(GpBeat, ChordDiagramsNameTheirMeasure)
+{
+    // A new-format diagram: its fields, then the name as a length byte and a 21-byte field.
+    const auto named = [](std::size_t before, std::size_t after, const std::string& name) {
+        return [=](GpWriter& w) {
+            w.u8(1).zeros(before).u8(static_cast<int>(name.size()));
+            for (char c : name)
+                w.u8(static_cast<unsigned char>(c));
+            w.zeros(21 - name.size()).zeros(after);
+        };
+    };
+    struct Case
+    {
+        const char* what;
+        GpVersion version;
+        WriteBeat chord;
+        std::string name;
+    };
+    const Case cases[] = {
+        {"GP3 new format", GpVersion::GP3, named(25, 124 - 25 - 22, "Am7"), "Am7"},
+        {"GP4 new format", GpVersion::GP4, named(16, 106 - 16 - 22, "C#m7b5"), "C#m7b5"},
+        {"GP5", GpVersion::GP5, named(16, 106 - 16 - 22, "Dsus4"), "Dsus4"},
+        {"GP5, a full-width name", GpVersion::GP5,
+         named(16, 106 - 16 - 22, "ABCDEFGHIJKLMNOPQRSTU"), "ABCDEFGHIJKLMNOPQRSTU"},
+        {"GP3 old format", GpVersion::GP3, [](GpWriter& w) { w.u8(0).str("Em").i32(0); }, "Em"},
+        {"unnamed", GpVersion::GP4, [](GpWriter& w) { w.u8(1).zeros(106); }, ""},
+    };
+    for (const auto& c : cases) {
+        const Song song = parseOk(testing::oneMeasureSong(c.version, [&](GpWriter& w) {
+            w.voice(2).noteBeat(3, 7);
+            w.u8(0x02).u8(0);
+            c.chord(w);
+            w.u8(0x20).note(0x20, 1, 2).beatEnd();
+        }));
+        const auto& m = song.Tracks.at(0).Measures.at(0);
+        EXPECT_EQ(m.Chord, c.name) << c.what;
+        ASSERT_EQ(m.Beats.size(), 2u) << c.what;
+        ASSERT_EQ(m.Beats[1].Notes.size(), 1u) << c.what;
+        EXPECT_EQ(m.Beats[1].Notes[0].Fret, 2) << c.what;
+    }
+}
+
 TEST(GpBeat, MixTablesAreSkippedByTheirRealSize)
 {
     struct Case

@@ -140,6 +140,24 @@ TEST(GpNote, TiedNoteContinuesTheFretOfTheNoteItTies)
         EXPECT_EQ(fretOf(0, 1, 0), 5);
         EXPECT_EQ(fretOf(0, 1, 1), 8);
         EXPECT_EQ(fretOf(0, 1, 2), 8);
+        // The note each tie continues is marked as its start, across the bar line too, so
+        // that it is held from there on.
+        struct Origin
+        {
+            int track, measure, beat;
+            bool origin;
+        };
+        for (const Origin& o : {Origin{0, 0, 0, true},
+                                {0, 0, 1, true},
+                                {0, 0, 2, false},
+                                {1, 0, 0, false},
+                                {0, 1, 0, false},
+                                {0, 1, 1, true},
+                                {0, 1, 2, false}})
+            EXPECT_EQ(
+                song.Tracks[o.track].Measures[o.measure].Beats.at(o.beat).Notes.at(0).TieOrigin,
+                o.origin)
+                << "track " << o.track << " measure " << o.measure << " beat " << o.beat;
     }
 }
 

@@ -1,8 +1,14 @@
 // Runs `corvanta-cli render` on real score files.
+#include "song/gp_file.h"
+#include "song/score_file.h"
+#include "song/song_limits.h"
+#include "view/staff_layout.h"
+
 #include <QImage>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +20,7 @@
 
 namespace {
 
+using namespace corvanta;
 namespace fs = std::filesystem;
 
 struct Outcome
@@ -60,24 +67,39 @@ protected:
         (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".png");
 };
 
+// Height of a track's staff (or of measures from..to, counting from 1) at a width, as the
+// staff lays it out.
+int staffHeight(const char* file, int width, std::size_t from = 1, std::size_t to = 0)
+{
+    const auto bytes = song::readScoreFile(corpusFile(file).string(), song::kMaxScoreFileBytes);
+    const auto parsed = song::parseGPFile(*bytes);
+    const auto& measures = parsed->Tracks[0].Measures;
+    const std::size_t end = to == 0 ? measures.size() : to;
+    const std::span<const song::MeasureData> shown =
+        std::span<const song::MeasureData>(measures).subspan(from - 1, end - (from - 1));
+    const view::StaffLayout l(shown, view::stringLines(parsed->Tracks[0].Tuning), width);
+    return static_cast<int>(std::ceil(l.totalHeight()));
+}
+
 TEST_F(RenderCommand, DrawsTheTrackIntoAPng)
 {
-    // Eight measures on six strings: two systems, 2 x 182 + 28 high.
     struct Case
     {
         std::string options;
         QSize size;
         QColor corner;
     };
+    const char* file = "gp5/pgp__Repeat.gp5";
     const std::vector<Case> cases = {
-        {"", {800, 392}, Qt::white},
-        {"--dark --width 1000 --track 1", {1000, 392}, QColor(50, 50, 54)},
-        {"--width 120", {400, 392}, Qt::white},
+        {"", {800, staffHeight(file, 800)}, Qt::white},
+        {"--dark --width 1000 --track 1", {1000, staffHeight(file, 1000)}, QColor(50, 50, 54)},
+        {"--width 120", {400, staffHeight(file, 400)}, Qt::white},
+        {"--from 2 --to 3", {800, staffHeight(file, 800, 2, 3)}, Qt::white},
     };
     for (const auto& c : cases) {
         fs::remove(out_);
-        const Outcome r = render(corpusFile("gp5/pgp__Repeat.gp5").string() + " " + c.options +
-                                 " --out " + out_.string());
+        const Outcome r =
+            render(corpusFile(file).string() + " " + c.options + " --out " + out_.string());
         ASSERT_EQ(r.status, 0) << c.options << ": " << r.err;
         const QImage img(QString::fromStdString(out_.string()));
         EXPECT_EQ(img.size(), c.size) << c.options;

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -114,19 +115,26 @@ TEST(TabStaffRenderer, AHighlightMoveRepaintsOnlyTheSystemsInvolved)
     f.Measures = ms;
     TabStaffRenderer r(f);
     r.Layout(700);
-    f.ActiveMeasure = 5;
+    const StaffLayout& l = *r.layout();
+    ASSERT_GT(l.numSystems(), 1);
+    // A measure of the second system that is not its first.
+    const auto& sys = l.systems()[1];
+    ASSERT_GT(sys.endPiece - sys.firstPiece, 1);
+    const MeasurePiece& p = l.pieces()[static_cast<std::size_t>(sys.firstPiece + 1)];
+    f.ActiveMeasure = p.measure;
     f.ActiveBeat = 0;
     auto dirty = r.Refresh(700);
     ASSERT_EQ(dirty.size(), 1u);
-    // Measure 5 is the second of the second system: x 195.5 to 361, lines 288 to 378. The
-    // area must hold the highlight cell and the start marker's place above the first line.
-    EXPECT_LE(dirty[0].left, 195.5);
-    EXPECT_GE(dirty[0].right, 361);
-    EXPECT_LE(dirty[0].top, 288 - 9);
-    EXPECT_GE(dirty[0].bottom, 378 + 2);
-    EXPECT_GT(dirty[0].left, 30);
-    EXPECT_LT(dirty[0].right, 430);
-    EXPECT_GT(dirty[0].top, 182);
+    // The area holds the highlight cell and the start marker's place above the first line,
+    // and nothing of the first system or of the neighbouring measures.
+    const double v = l.firstLine(1);
+    const double bottom = v + l.linesSpan();
+    EXPECT_LE(dirty[0].left, p.x0);
+    EXPECT_GE(dirty[0].right, p.x1);
+    EXPECT_LE(dirty[0].top, v - 15);
+    EXPECT_GE(dirty[0].bottom, bottom + 9);
+    EXPECT_GT(dirty[0].left, l.pieces()[static_cast<std::size_t>(sys.firstPiece)].x0);
+    EXPECT_GT(dirty[0].top, l.systemTop(0) + l.systemHeight());
 
     EXPECT_TRUE(r.Refresh(700).empty()) << "nothing moved";
 
@@ -169,23 +177,27 @@ TEST(TabStaffRenderer, MinimumSize)
 {
     const std::vector<MeasureData> none;
     const auto five = plainMeasures(5);
+    const std::vector<std::string> seven = {"e", "B", "G", "D", "A", "E", "B"};
     struct Case
     {
         std::span<const MeasureData> measures;
         std::vector<std::string> tuning;
-        StaffSize expected;
+        double width;
     };
-    const std::vector<Case> cases = {
-        {none, {}, {400, 40}},
-        {five, {}, {400, 392}},
-        {five, {"e", "B", "G", "D", "A", "E", "B"}, {400, 428}},
-    };
+    const std::vector<Case> cases = {{five, {}, 400}, {five, {}, 1000}, {five, seven, 700}};
     for (const auto& c : cases) {
         TabStaffFields f;
         f.Measures = c.measures;
         f.Tuning = c.tuning;
-        EXPECT_EQ(TabStaffRenderer(f).MinSize(), c.expected);
+        TabStaffRenderer r(f);
+        r.Layout(c.width);
+        const StaffLayout expected(c.measures, stringLines(c.tuning), c.width);
+        EXPECT_EQ(r.MinSize(), (StaffSize{400, expected.totalHeight()})) << c.width;
+        EXPECT_EQ(r.heightFor(c.width), expected.totalHeight()) << c.width;
     }
+    TabStaffFields empty;
+    empty.Measures = none;
+    EXPECT_EQ(TabStaffRenderer(empty).MinSize(), (StaffSize{400, 40}));
 }
 
 using TabStaffWidget = WidgetTest;
@@ -202,16 +214,25 @@ TEST_F(TabStaffWidget, ClickReportsTrackMeasureAndBeat)
     const auto ms = busyMeasures();
     std::optional<std::pair<int, int>> got;
     TabStaff staff(ms, {}, false, 12, [&](int m, int b) { got = {m, b}; });
-    staff.resize(438, staff.MinSize().height());
+    staff.resize(438, staff.heightForWidth(438));
+    staff.Refresh();
+    ASSERT_NE(staff.renderer().layout(), nullptr);
+    const StaffLayout& l = *staff.renderer().layout();
 
-    // Third measure of the first system: x 230 to 330, cells of 25.
-    click(staff, {290, 100});
-    ASSERT_TRUE(got.has_value());
-    EXPECT_EQ(*got, std::make_pair(14, 2));
+    // Every beat drawn answers a click on its label.
+    for (int m = 0; m < l.numMeasures(); ++m) {
+        for (int b = 0; b < static_cast<int>(ms[static_cast<std::size_t>(m)].Beats.size()); ++b) {
+            got.reset();
+            const int system = l.systemOf(m);
+            click(staff, {l.beat(m, b).x, l.firstLine(system)});
+            ASSERT_TRUE(got.has_value()) << m << "/" << b;
+            EXPECT_EQ(*got, std::make_pair(m + 12, b));
+        }
+    }
 
     got.reset();
-    click(staff, {100, 195}); // gap between systems
-    click(staff, {290, 100}, Qt::RightButton);
+    click(staff, {100, l.systemTop(0) + l.systemHeight() + kSystemGap / 2}); // between systems
+    click(staff, {l.beat(0, 0).x, l.firstLine(0)}, Qt::RightButton);
     EXPECT_FALSE(got.has_value());
 }
 
@@ -222,27 +243,38 @@ TEST_F(TabStaffWidget, ClickWithoutCallbackIsIgnored)
     staff.Measures = ms;
     staff.resize(438, 182);
     click(staff, {100, 100});
-    EXPECT_EQ(staff.beatAt(100, 100), (BeatHit{0, 0, true}));
+    EXPECT_EQ(staff.beatAt(40, 100), (BeatHit{0, 0, true}));
 }
 
 TEST_F(TabStaffWidget, NarrowWidgetHitsWhatItDraws)
 {
-    // Drawn at 400 even when only 300 wide: four cells of 90.5 from x 30.
+    // Drawn at 400 even when only 300 wide.
     const std::vector<MeasureData> ms = {measure(1, {beat(), beat(), beat(), beat()})};
     TabStaff staff(ms, {}, false, 0, {});
     staff.resize(300, 182);
-    EXPECT_EQ(staff.beatAt(250, 100), (BeatHit{0, 2, true}));
+    const StaffLayout drawn(ms, stringLines({}), 400);
+    EXPECT_EQ(staff.beatAt(drawn.beat(0, 2).x, 100), (BeatHit{0, 2, true}));
+    EXPECT_EQ(staff.beatRect(0, 2).left(), drawn.beat(0, 2).left);
 }
 
-TEST_F(TabStaffWidget, SizeFollowsTheMeasures)
+TEST_F(TabStaffWidget, SizeFollowsTheMeasuresAndTheWidth)
 {
     TabStaff staff;
     EXPECT_EQ(staff.MinSize(), QSize(400, 40));
     EXPECT_EQ(staff.minimumSizeHint(), QSize(400, 40));
-    const auto ms = plainMeasures(5);
+    const auto ms = plainMeasures(30);
     staff.Measures = ms;
     staff.Refresh();
-    EXPECT_EQ(staff.sizeHint(), QSize(400, 392));
+    const auto heightAt = [&](double w) {
+        return static_cast<int>(std::ceil(StaffLayout(ms, stringLines({}), w).totalHeight()));
+    };
+    staff.resize(400, 10);
+    EXPECT_EQ(staff.sizeHint(), QSize(400, heightAt(400)));
+    staff.resize(900, 10);
+    EXPECT_EQ(staff.sizeHint(), QSize(400, heightAt(900))) << "as tall as the width needs";
+    EXPECT_TRUE(staff.hasHeightForWidth());
+    EXPECT_EQ(staff.heightForWidth(1200), heightAt(1200));
+    EXPECT_LT(staff.heightForWidth(1200), staff.heightForWidth(400)) << "fewer lines when wider";
 }
 
 TEST_F(TabStaffWidget, RefreshShowsTheMovedHighlight)
@@ -265,13 +297,16 @@ TEST_F(TabStaffWidget, PaintedEraseBoxHidesTheStringLine)
 {
     const std::vector<MeasureData> ms = {measure(1, {beat({note(1, 1)})})};
     TabStaff staff(ms, {}, false, 0, {});
-    staff.resize(438, 182);
-    QImage img(438, 182, QImage::Format_ARGB32);
+    staff.resize(438, staff.heightForWidth(438));
+    QImage img(staff.size(), QImage::Format_ARGB32);
     img.fill(Qt::white);
     staff.render(&img);
-    // String 1 is at y 78; the label's box runs from x 99 (anchor 102 - 3).
-    const QColor onLine = img.pixelColor(300, 78);
-    const QColor behindLabel = img.pixelColor(100, 78);
+    ASSERT_NE(staff.renderer().layout(), nullptr);
+    const StaffLayout& l = *staff.renderer().layout();
+    const int v = static_cast<int>(l.firstLine(0));
+    // The label "1" is about 7.4 wide around the beat's x; its box is a little wider.
+    const QColor onLine = img.pixelColor(static_cast<int>(l.beat(0, 0).right) - 3, v);
+    const QColor behindLabel = img.pixelColor(static_cast<int>(l.beat(0, 0).x) + 4, v);
     EXPECT_LT(onLine.lightness(), 128) << "string line drawn";
     EXPECT_EQ(behindLabel, QColor(Qt::white)) << "erase box over the line";
 }
@@ -300,29 +335,35 @@ using StaffImage = WidgetTest;
 
 TEST_F(StaffImage, CoversTheStaffOnThePageColour)
 {
-    const auto ms = fixture::plainMeasures(5);
+    const auto ms = fixture::plainMeasures(60);
     struct Case
     {
         int width;
         bool dark;
-        QSize size;
+        int drawnWidth;
     };
     const std::vector<Case> cases = {
-        {800, false, {800, 392}},
-        {800, true, {800, 392}},
-        {120, false, {400, 392}}, // never narrower than the staff's minimum
+        {800, false, 800},
+        {800, true, 800},
+        {120, false, 400}, // never narrower than the staff's minimum
     };
     for (const auto& c : cases) {
         TabStaffFields f;
         f.Measures = ms;
         f.DarkMode = c.dark;
         const QImage img = renderStaffImage(f, c.width);
-        EXPECT_EQ(img.size(), c.size) << c.width;
+        const StaffLayout l(ms, stringLines({}), c.drawnWidth);
+        ASSERT_GT(l.numSystems(), 1);
+        EXPECT_EQ(img.size(), QSize(c.drawnWidth, static_cast<int>(std::ceil(l.totalHeight()))))
+            << c.width;
         const Color bg = staffPalette(c.dark).background;
         // The gap between the two systems holds nothing but the page.
-        EXPECT_EQ(img.pixelColor(200, 196), QColor(bg.r, bg.g, bg.b)) << c.width;
-        // The first string line of the second system crosses the whole staff.
-        EXPECT_NE(img.pixelColor(c.size.width() - 20, 288), QColor(bg.r, bg.g, bg.b)) << c.width;
+        const int gap = static_cast<int>(l.systemHeight() + kSystemGap / 2);
+        EXPECT_EQ(img.pixelColor(200, gap), QColor(bg.r, bg.g, bg.b)) << c.width;
+        // The first line of the second system crosses the whole staff.
+        EXPECT_NE(img.pixelColor(c.drawnWidth - 20, static_cast<int>(l.firstLine(1))),
+                  QColor(bg.r, bg.g, bg.b))
+            << c.width;
     }
     TabStaffFields empty;
     EXPECT_EQ(renderStaffImage(empty, 800).size(), QSize(800, 40));

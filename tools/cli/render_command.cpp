@@ -33,7 +33,11 @@ struct RenderOptions
     std::string out;
     int track = 1;
     int width = 800;
+    int from = 1; // first measure shown, counting from 1
+    int to = 0;   // last measure shown; 0 for the end of the track
     bool dark = false;
+    bool rhythm = true;
+    bool drums = false;
 };
 
 std::optional<int> positiveInt(const std::string& s)
@@ -53,7 +57,12 @@ std::string parseArgs(const std::vector<std::string>& args, RenderOptions& opt)
         const bool hasValue = i + 1 < args.size();
         if (a == "--dark") {
             opt.dark = true;
-        } else if (a == "--track" || a == "--width" || a == "--out") {
+        } else if (a == "--no-rhythm") {
+            opt.rhythm = false;
+        } else if (a == "--drums") {
+            opt.drums = true;
+        } else if (a == "--track" || a == "--width" || a == "--out" || a == "--from" ||
+                   a == "--to") {
             if (!hasValue)
                 return a + " needs a value";
             const std::string& v = args[++i];
@@ -64,7 +73,12 @@ std::string parseArgs(const std::vector<std::string>& args, RenderOptions& opt)
             const auto n = positiveInt(v);
             if (!n)
                 return a + " needs a positive whole number, not \"" + v + "\"";
-            (a == "--track" ? opt.track : opt.width) = *n;
+            if (a == "--from")
+                opt.from = *n;
+            else if (a == "--to")
+                opt.to = *n;
+            else
+                (a == "--track" ? opt.track : opt.width) = *n;
         } else if (!a.empty() && a[0] == '-') {
             return "unknown option " + a;
         } else if (opt.file.empty()) {
@@ -127,16 +141,22 @@ int runRender(const std::vector<std::string>& args)
 
     const auto app = ensureGuiApp();
     view::TabStaffFields fields;
-    fields.Measures = track.Measures;
+    const std::size_t count = track.Measures.size();
+    const std::size_t first = std::min(static_cast<std::size_t>(opt.from - 1), count);
+    const std::size_t last = opt.to > 0 ? std::min(static_cast<std::size_t>(opt.to), count) : count;
+    fields.Measures = std::span<const song::MeasureData>(track.Measures)
+                          .subspan(first, last > first ? last - first : 0);
+    fields.MeasureOffset = static_cast<int>(first);
     fields.Tuning = track.Tuning;
     fields.DarkMode = opt.dark;
+    fields.Percussion = track.Instrument.Percussion || opt.drums;
+    fields.ShowRhythm = opt.rhythm;
     // Size the image before allocating it: a long track at a large width would ask for more
     // memory than any picture of a staff needs.
     {
         view::TabStaffRenderer sizing(fields);
-        const view::StaffSize min = sizing.MinSize();
-        const double w = std::max<double>(opt.width, std::ceil(min.width));
-        const double h = std::ceil(min.height);
+        const double w = std::max<double>(opt.width, std::ceil(sizing.MinSize().width));
+        const double h = std::ceil(sizing.heightFor(w));
         if (w > kMaxImageSide || h > kMaxImageSide || w * h > kMaxImagePixels) {
             std::fprintf(stderr,
                          "render: the staff would be %.0f x %.0f pixels, more than one image may "

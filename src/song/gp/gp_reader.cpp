@@ -3,6 +3,7 @@
 #include "song/gp/text.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <string_view>
 #include <utility>
@@ -124,6 +125,25 @@ bool textAt(std::span<const std::uint8_t> data, std::size_t offset, std::string_
                       [](char t, std::uint8_t b) { return static_cast<std::uint8_t>(t) == b; });
 }
 
+// These files mark only the note a tie ends on. The note it continues gets its mark too, so
+// that whoever follows the track sees the note held from its start.
+void linkTies(Track& track)
+{
+    std::array<NoteData*, 8> last{};
+    for (MeasureData& m : track.Measures) {
+        for (BeatData& b : m.Beats) {
+            for (NoteData& n : b.Notes) {
+                if (n.String < 1 || n.String >= static_cast<std::int64_t>(last.size()))
+                    continue;
+                NoteData*& previous = last[static_cast<std::size_t>(n.String)];
+                if (n.TieDestination && previous)
+                    previous->TieOrigin = true;
+                previous = &n;
+            }
+        }
+    }
+}
+
 } // namespace
 
 std::optional<GpFormat> detectGpFormat(std::span<const std::uint8_t> data)
@@ -212,6 +232,8 @@ Song GpReader::parseGPSong()
     applyDirectionTable(headers);
     song.Tracks = parseTracks(trackCount);
     parseMeasures(headers, song.Tracks);
+    for (Track& t : song.Tracks)
+        linkTies(t);
     // A drum track's fret is the General MIDI number of the drum it strikes.
     for (Track& t : song.Tracks) {
         if (!t.Instrument.Percussion)
@@ -515,7 +537,9 @@ void GpReader::parseMeasures(const std::vector<MeasureHeader>& headers, std::vec
             measureIndex_ = static_cast<std::int64_t>(i);
             if (isGP5())
                 in_.skip(1); // padding
+            measureChord_.clear();
             parseVoice(m.Beats, frets[j]);
+            m.Chord = measureChord_;
             if (isGP5())
                 skipVoice(); // only the first voice is kept
             if (in_.overran() && firstMissingMeasure_ == 0)
@@ -560,8 +584,12 @@ void GpReader::parseBeat(BeatData& beat, StringFrets& frets, bool keepNotes)
     const std::uint8_t flags = in_.byte();
     const bool rest = (flags & kBeatStatus) && in_.byte() == kStatusRest;
     beat.Duration = parseDuration(flags);
-    if (flags & kBeatChord)
-        skipChord();
+    if (flags & kBeatChord) {
+        std::string chord = parseChord();
+        // The measure keeps the first chord its kept voice names.
+        if (keepNotes && measureChord_.empty())
+            measureChord_ = std::move(chord);
+    }
     if (flags & kBeatText)
         skipIntByteSizeString();
     if (flags & kBeatEffects)
@@ -609,20 +637,28 @@ std::int64_t GpReader::parseDuration(std::uint8_t beatFlags)
     return ticks;
 }
 
-void GpReader::skipChord()
+std::string GpReader::parseChord()
 {
-    if (isGP5()) {
-        in_.skip(kChordGp5);
-        return;
-    }
-    if (in_.byte() != 0) {
-        in_.skip(isGP3() ? kChordNewGp3 : kChordNewGp4);
-        return;
+    // The name stands after the root, type, extension, bass, tonality and "add" fields:
+    // bytes in GP4 and GP5, integers in GP3; then a length byte and a 21-byte field.
+    constexpr std::size_t kNameField = 21;
+    constexpr std::size_t kBeforeNameGp3 = 25;
+    constexpr std::size_t kBeforeNameGp45 = 16;
+    if (isGP5() || in_.byte() != 0) {
+        if (isGP5())
+            in_.skip(1);
+        const std::size_t before = isGP3() ? kBeforeNameGp3 : kBeforeNameGp45;
+        const std::size_t total = isGP5() ? kChordGp5 - 1 : (isGP3() ? kChordNewGp3 : kChordNewGp4);
+        in_.skip(before);
+        std::string name = readByteSizeStringPadded(kNameField);
+        in_.skip(total - before - 1 - kNameField);
+        return name;
     }
     // The old format: a name, the first fret and, when one is given, six fret integers.
-    skipIntByteSizeString();
+    std::string name = readIntByteSizeString();
     if (in_.integer() != 0)
         in_.skip(6 * 4);
+    return name;
 }
 
 void GpReader::parseBeatEffects(BeatData& beat)

@@ -111,7 +111,8 @@ private:
     void skipVoice();
     void parseBeat(BeatData& beat, StringFrets& frets, bool keepNotes = true);
     std::int64_t parseDuration(std::uint8_t beatFlags);
-    void skipChord();
+    // Reads a chord diagram and returns its name (empty when it has none).
+    std::string parseChord();
     void parseBeatEffects(BeatData& beat);
     // Reads a mix table; a tempo it sets joins the song's tempo changes at the current beat.
     void parseMixTable();
@@ -135,6 +136,8 @@ private:
     std::array<MidiChannel, kMidiChannels> midiChannels_{};
     std::int64_t firstMissingMeasure_ = 0;
     ReadBudget budget_;
+    // First chord name met in the kept voice of the measure being read.
+    std::string measureChord_;
 };
 
 // The version named by the text at the start of the file, or nothing when it names none this
