@@ -11,7 +11,11 @@
 #include "plugin/paths.h"
 #include "song/gp_file.h"
 
+#include <QFileInfo>
 #include <QIcon>
+#include <QMainWindow>
+#include <QPointer>
+#include <QStatusBar>
 
 #include <cstdio>
 
@@ -54,7 +58,35 @@ void wirePlugins(TabViewer& tv, ProgramObjects& objects, const AppSettings& sett
     };
 }
 
-void startPlugins(TabViewer& tv, ProgramObjects& objects)
+// The band's SoundFont takes seconds to load: the built-in piano plays meanwhile, the status
+// bar says what is happening, and a plugin that loaded its own SoundFont keeps it.
+void startBandSound(TabViewer& tv, ProgramObjects& objects, const AppSettings& settings)
+{
+    tv.window()->statusBar()->showMessage(QStringLiteral("Loading instruments…"));
+    const core::RunOnUiThread runOnUi = qtRunOnUiThread(objects.app.get());
+    objects.bandSound = std::make_unique<audio::BandSoundLoader>(
+        *objects.audio, settings.SoundFont,
+        [runOnUi, window = QPointer<QMainWindow>(tv.window())](const audio::BandSoundResult& r) {
+            if (!r.warning.empty()) {
+                std::printf("audio: %s\n", r.warning.c_str());
+                std::fflush(stdout);
+            }
+            QString text;
+            if (r.pluginOwnsSound)
+                text = QStringLiteral("Instruments: a plugin's SoundFont");
+            else if (!r.loaded.empty())
+                text = QStringLiteral("Instruments: %1")
+                           .arg(QFileInfo(QString::fromStdString(r.loaded)).fileName());
+            else
+                text = QStringLiteral("No General MIDI SoundFont: the built-in piano plays");
+            runOnUi([window, text] {
+                if (window)
+                    window->statusBar()->showMessage(text, 8000);
+            });
+        });
+}
+
+void startPlugins(TabViewer& tv, ProgramObjects& objects, const AppSettings& settings)
 {
     objects.plugins->LoadAll();
     tv.pluginsMenu().rebuild();
@@ -63,9 +95,11 @@ void startPlugins(TabViewer& tv, ProgramObjects& objects)
         std::printf("audio: failed to load built-in soundfont: %s\n",
                     status.error().text().c_str());
         std::fflush(stdout);
+        return;
     }
     // The count-in clicks sound through whichever SoundFont plays the notes.
     audio::InstallCountInVoice(*objects.bus, *objects.audio);
+    startBandSound(tv, objects, settings);
 }
 
 } // namespace
@@ -111,7 +145,7 @@ std::unique_ptr<TabViewer> NewTabViewer(int& argc, char** argv)
     auto tv = std::make_unique<TabViewer>(std::move(parts), settings);
     objects->dialogs->setParent(tv->window());
     wirePlugins(*tv, *objects, settings);
-    startPlugins(*tv, *objects);
+    startPlugins(*tv, *objects, settings);
     objects->prefsFlush = std::make_unique<QTimer>();
     objects->prefsFlush->setInterval(1000);
     QObject::connect(objects->prefsFlush.get(), &QTimer::timeout,

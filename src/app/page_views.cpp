@@ -292,6 +292,8 @@ std::array<QWidget*, 2> PageViews::buildTrackWidgets(std::size_t index, const so
                                                      shell::Position start)
 {
     QWidget* heading = headingLabel(trackHeadingText(index, track));
+    if (decorate_)
+        heading = decorate_(index, heading);
     QWidget* body = nullptr;
     buildingTrack_ = static_cast<std::int64_t>(index);
     if (!track.Measures.empty())
@@ -370,6 +372,8 @@ QWidget* PageViews::buildMultiPageView(const song::Song& song, shell::Position s
         buildingTrack_ = static_cast<std::int64_t>(i);
         const song::Track& track = song.Tracks[i];
         QWidget* heading = headingLabel(trackHeadingText(i, track));
+        if (decorate_)
+            heading = decorate_(i, heading);
         if (track.Measures.empty()) {
             pages.push_back(buildPage(
                 takeHeader({heading, new QLabel(QStringLiteral("No tablature data available"))})));

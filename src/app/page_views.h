@@ -33,6 +33,11 @@ public:
     PageViews(const PageViews&) = delete;
     PageViews& operator=(const PageViews&) = delete;
 
+    // Puts something around each track's heading (the mute and solo toggles); by default the
+    // heading stands alone. Taken up by the next build.
+    using HeadingDecorator = std::function<QWidget*(std::size_t track, QWidget* heading)>;
+    void setHeadingDecorator(HeadingDecorator decorate) { decorate_ = std::move(decorate); }
+
     // The view of `song` with the start mark at `start`. Forgets the staves of the last view.
     QWidget* build(const song::Song& song, shell::Position start);
     // Forgets the staves, before their widgets go.
@@ -99,6 +104,7 @@ private:
     bool shiftPressed_ = false;
     // The scroll area of the current view, to follow the playing beat.
     QScrollArea* pageScroll_ = nullptr;
+    HeadingDecorator decorate_;
 };
 
 } // namespace corvanta::app

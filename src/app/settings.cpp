@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <limits>
 
 namespace corvanta::app {
@@ -54,6 +55,7 @@ AppSettings LoadSettings(const Preferences& prefs)
     s.DarkMode = prefs.Bool(kKeyDarkMode, false);
     s.PageWidth = prefs.Int(kKeyPageWidth, 800);
     s.DisabledPlugins = parseDisabledPlugins(prefs.String(kKeyDisabledPlugins, ""));
+    s.SoundFont = prefs.String(kKeySoundFont, "");
     return s;
 }
 
@@ -136,6 +138,67 @@ void SaveTempoForFile(Preferences& prefs, const std::string& uri, std::int64_t t
         overrides[uri] = tempo;
     if (auto text = encodeTempoOverrides(overrides))
         prefs.SetString(kKeyTempoOverrides, *text);
+}
+
+namespace {
+
+// The stored form: {"<uri>": {"muted": [0, 3], "soloed": [1]}}, track indexes from 0.
+nlohmann::json indexesOf(const std::vector<bool>& flags)
+{
+    nlohmann::json out = nlohmann::json::array();
+    for (std::size_t i = 0; i < flags.size(); ++i)
+        if (flags[i])
+            out.push_back(i);
+    return out;
+}
+
+std::vector<bool> flagsOf(const nlohmann::json& list)
+{
+    std::vector<bool> out;
+    if (!list.is_array())
+        return out;
+    for (const auto& v : list) {
+        // Track counts are small; anything else is not ours.
+        if (!v.is_number_unsigned() || v.get<std::uint64_t>() >= 1000)
+            continue;
+        const auto i = static_cast<std::size_t>(v.get<std::uint64_t>());
+        if (out.size() <= i)
+            out.resize(i + 1, false);
+        out[i] = true;
+    }
+    return out;
+}
+
+nlohmann::json allToggles(const Preferences& prefs)
+{
+    nlohmann::json doc = nlohmann::json::parse(prefs.String(kKeyTrackMixes, ""), nullptr, false);
+    return doc.is_object() ? doc : nlohmann::json::object();
+}
+
+} // namespace
+
+TrackToggles loadTrackToggles(const Preferences& prefs, const std::string& uri)
+{
+    const nlohmann::json doc = allToggles(prefs);
+    const auto it = doc.find(uri);
+    if (it == doc.end() || !it->is_object())
+        return {};
+    return {flagsOf(it->value("muted", nlohmann::json())),
+            flagsOf(it->value("soloed", nlohmann::json()))};
+}
+
+void SaveTrackToggles(Preferences& prefs, const std::string& uri, const TrackToggles& toggles)
+{
+    nlohmann::json doc = allToggles(prefs);
+    const auto any = [](const std::vector<bool>& v) {
+        return std::find(v.begin(), v.end(), true) != v.end();
+    };
+    if (any(toggles.Muted) || any(toggles.Soloed))
+        doc[uri] = {{"muted", indexesOf(toggles.Muted)}, {"soloed", indexesOf(toggles.Soloed)}};
+    else
+        doc.erase(uri);
+    prefs.SetString(kKeyTrackMixes,
+                    doc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
 } // namespace corvanta::app

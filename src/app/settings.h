@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace corvanta::app {
 
@@ -20,6 +21,10 @@ inline constexpr std::string_view kKeyDarkMode = "dark_mode";
 inline constexpr std::string_view kKeyPageWidth = "page_width";
 inline constexpr std::string_view kKeyDisabledPlugins = "disabled_plugins";
 inline constexpr std::string_view kKeyTempoOverrides = "tempo_overrides";
+// Per-file mute and solo toggles of the tracks.
+inline constexpr std::string_view kKeyTrackMixes = "track_mixes";
+// The SoundFont file the band plays with; empty for the system's General MIDI one.
+inline constexpr std::string_view kKeySoundFont = "sound_font";
 // The main window's size and place, as Qt saves them, in Base64.
 inline constexpr std::string_view kKeyWindowGeometry = "window_geometry";
 
@@ -36,6 +41,7 @@ struct AppSettings
     bool DarkMode = false;
     std::int64_t PageWidth = 800;
     std::set<std::string, std::less<>> DisabledPlugins;
+    std::string SoundFont;
 };
 
 // Reads every key with its default; stored values are used as they are, unchecked.
@@ -60,5 +66,19 @@ TempoOverrides loadTempoOverrides(const Preferences& prefs);
 // Stores `tempo` for `uri`, or removes the member when `tempo` is 0 or less. When the map cannot
 // be encoded nothing is written.
 void SaveTempoForFile(Preferences& prefs, const std::string& uri, std::int64_t tempo);
+
+// One file's track toggles: muted and soloed tracks, by index from 0.
+struct TrackToggles
+{
+    std::vector<bool> Muted;
+    std::vector<bool> Soloed;
+
+    bool operator==(const TrackToggles&) const = default;
+};
+
+// Reads the toggles stored for `uri`; none when nothing (readable) is stored.
+TrackToggles loadTrackToggles(const Preferences& prefs, const std::string& uri);
+// Stores the toggles for `uri`, or removes the entry when no track is muted or soloed.
+void SaveTrackToggles(Preferences& prefs, const std::string& uri, const TrackToggles& toggles);
 
 } // namespace corvanta::app

@@ -33,18 +33,25 @@ TabViewer::TabViewer(TabViewerParts parts, const AppSettings& settings)
             .shown = [this] { refresh(); },
             .opened =
                 [this](std::int64_t tempo) {
+                    trackToggles_->fileOpened();
                     transportBar_->fileOpened(tempo);
                     practiceBar_->songOpened();
                 },
             .closing =
                 [this] {
+                    trackToggles_->fileClosing();
                     transportBar_->fileClosing();
                     practiceBar_->songClosing();
                 },
         }});
+    trackToggles_ = std::make_unique<TrackTogglesPart>(
+        prefs_, playback_.Mix(), [this] { return documents_->currentFileURI(); });
     pages_ = std::make_unique<PageViews>(
         *view_, [this](int measure, int beat) { transportBar_->setStartPosition(measure, beat); },
         [this] { return pageHeight(); });
+    pages_->setHeadingDecorator([this](std::size_t track, QWidget* heading) {
+        return trackToggles_->decorate(track, heading);
+    });
     transportBar_ = std::make_unique<TransportBar>(playback_, bus_, prefs_, *documents_, *pages_);
     practiceBar_ = std::make_unique<PracticeBar>(PracticeBar::Parts{
         playback_, prefs_, *documents_, *pages_, *transportBar_, [this] { refresh(); }});
@@ -54,6 +61,9 @@ TabViewer::TabViewer(TabViewerParts parts, const AppSettings& settings)
     window_->setDropHandler([this](const QString& path) { documents_->openChosenFile(path); });
     pageContainer_ = new QStackedWidget();
     setupUI();
+    audioExport_ = std::make_unique<AudioExport>(
+        AudioExport::Parts{window_.get(), *documents_, playback_, settings.SoundFont});
+    audioExport_->addTo(documents_->menu());
 
     // Work the bus handlers queue from the playback worker may arrive after the viewer is gone
     // (at shutdown); it is dropped then.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/audio_export.h"
 #include "app/dialogs.h"
 #include "app/documents.h"
 #include "app/main_window.h"
@@ -8,6 +9,7 @@
 #include "app/practice_bar.h"
 #include "app/preferences.h"
 #include "app/settings.h"
+#include "app/track_toggles.h"
 #include "app/transport_bar.h"
 #include "app/view_settings.h"
 #include "core/event_bus.h"
@@ -127,6 +129,8 @@ private:
     std::unique_ptr<TransportBar> transportBar_;
     std::unique_ptr<PluginsMenu> pluginsMenu_;
     std::unique_ptr<PracticeBar> practiceBar_;
+    std::unique_ptr<AudioExport> audioExport_;
+    std::unique_ptr<TrackTogglesPart> trackToggles_;
 };
 
 // Registers the application metadata with Qt. Call before creating the application object.

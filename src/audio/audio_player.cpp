@@ -1,6 +1,8 @@
 #include "audio/audio_player.h"
 
+#include "audio/note_render.h"
 #include "audio/note_timing.h"
+#include "audio/output_format.h"
 #include "audio/pcm_stream.h"
 #include "audio/quote.h"
 #include "audio/sample_render.h"
@@ -11,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <new>
@@ -28,7 +31,14 @@ constexpr std::size_t kFirstChunkFrames = 1024;
 // hold the processor while other notes start.
 constexpr std::size_t kLeadFrames = 16384;
 constexpr std::size_t kChunkFrames = 1024;
-constexpr int kBlockFrames = 64;
+constexpr int kBlockFrames = NoteRender::kBlockFrames;
+// A note due now is placed this far ahead of the output's estimated position (about 23 ms), so
+// that it is rendered and in the mixer before its frame is mixed, whatever the device period.
+constexpr double kScheduleLeadFrames = 1024.0;
+// The due-time line is drawn again when it strays this far from the output (about 23 ms).
+constexpr double kRedrawFrames = 1024.0;
+// Due times further than this from now belong to another clock: such notes start at once.
+constexpr std::int64_t kMaxDueDistanceNs = 2'000'000'000;
 // Synthesisers made ready in the background after a load (about 1 MB and 3 ms each), so that
 // the first chords and overlapping notes do not wait for theirs.
 constexpr std::size_t kPrewarmSynths = 16;
@@ -114,6 +124,37 @@ core::Status audioPlayer::LoadSoundfont(const std::string& path)
     return loadSoundfontReader(in);
 }
 
+core::Result<bool> audioPlayer::LoadBandSoundfont(const std::string& path)
+{
+    if (IsPluginOverride())
+        return false;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        const std::string cause = std::error_code(errno, std::generic_category()).message();
+        return core::Error("audio: open soundfont " + quoted(path) + ": " + cause);
+    }
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                    std::istreambuf_iterator<char>());
+    if (in.bad())
+        return core::Error("audio: parse soundfont: read error");
+    auto font = SoundFont::Parse(std::move(bytes), SoundFont::Effects::Off);
+    if (!font)
+        return core::wrap("audio: parse soundfont", font.error());
+    std::shared_ptr<SoundFont> loaded = std::move(font).value();
+    {
+        std::unique_lock lock(mu_);
+        // A plugin that loaded its own SoundFont meanwhile keeps it.
+        if (pluginOverride_)
+            return false;
+        auto status = ensureContextLocked();
+        if (!status)
+            return status.error();
+        soundFont_ = loaded;
+    }
+    startWorker([loaded] { loaded->Prewarm(kPrewarmSynths); });
+    return true;
+}
+
 core::Result<std::int64_t> audioPlayer::LoadWAV(const std::string& path)
 {
     auto decoded = decodeWAV(path);
@@ -176,6 +217,15 @@ bool audioPlayer::WaitIdle(std::chrono::milliseconds timeout)
 
 void audioPlayer::PlayNote(int note, double velocity, std::int64_t durationMs)
 {
+    NoteRequest r;
+    r.key = note;
+    r.velocity = velocity;
+    r.durationMs = durationMs;
+    PlayVoice(r);
+}
+
+void audioPlayer::PlayVoice(const NoteRequest& note)
+{
     std::shared_ptr<SoundFont> font;
     {
         std::shared_lock lock(mu_);
@@ -184,16 +234,46 @@ void audioPlayer::PlayNote(int note, double velocity, std::int64_t durationMs)
         font = soundFont_;
     }
     // Keys outside MIDI's range have no sound; FluidSynth would refuse them too.
-    if (note < 0 || note > 127)
+    if (note.key < 0 || note.key > 127)
         return;
+    const std::uint64_t start = startFrameFor(note.due);
     const std::int64_t generation = generation_.load(std::memory_order_acquire);
-    const int key = note;
-    const int vel = midiVelocity(velocity);
-    startWorker([this, font = std::move(font), key, vel, durationMs, generation]() mutable {
-        renderNote(std::move(font), key, vel, durationMs, generation);
+    startWorker([this, font = std::move(font), note, start, generation]() mutable {
+        renderNote(std::move(font), std::move(note), start, generation);
     });
 }
 
+std::uint64_t audioPlayer::startFrameFor(std::chrono::nanoseconds due)
+{
+    if (due.count() == 0)
+        return 0;
+    const Mixer::MixMark mark = mixer_.lastMix();
+    if (mark.ns == 0)
+        return 0;
+    const std::int64_t now = std::chrono::steady_clock::now().time_since_epoch().count();
+    const std::int64_t dueNs = due.count();
+    if (dueNs - now > kMaxDueDistanceNs || now - dueNs > kMaxDueDistanceNs)
+        return 0;
+    constexpr double kFramesPerNs = kSampleRate / 1e9;
+    // Where the output is now, and where a note due now belongs.
+    const double current =
+        static_cast<double>(mark.frames) + static_cast<double>(now - mark.ns) * kFramesPerNs;
+    const double target = current + kScheduleLeadFrames;
+    double frame = 0.0;
+    {
+        std::lock_guard lock(clockMu_);
+        const double onLine = anchorFrame_ + static_cast<double>(now - anchorNs_) * kFramesPerNs;
+        if (!anchored_ || std::fabs(onLine - target) > kRedrawFrames) {
+            anchored_ = true;
+            anchorNs_ = now;
+            anchorFrame_ = target;
+        }
+        frame = anchorFrame_ + static_cast<double>(dueNs - anchorNs_) * kFramesPerNs;
+    }
+    if (frame <= static_cast<double>(mixer_.framesMixed()))
+        return 0;
+    return static_cast<std::uint64_t>(std::llround(frame));
+}
 void audioPlayer::PlayWAV(std::int64_t sampleID, double volume, double pitchShift)
 {
     std::shared_ptr<const audioSample> sample;
@@ -228,26 +308,25 @@ void audioPlayer::waitReleased(const PcmStream& stream)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
-void audioPlayer::renderNote(std::shared_ptr<SoundFont> font, int key, int velocity,
-                             std::int64_t durationMs, std::int64_t generation)
+void audioPlayer::renderNote(std::shared_ptr<SoundFont> font, NoteRequest note,
+                             std::uint64_t startFrame, std::int64_t generation)
 {
-    const std::int64_t total = noteTotalFrames(durationMs);
+    const std::int64_t total = noteTotalFrames(note.durationMs);
     if (total <= 0 || stale(generation))
         return;
-    const std::int64_t noteEnd = noteEndFrame(durationMs);
     auto stream = newStream(generation, static_cast<std::size_t>(total));
     if (!stream)
         return;
+    stream->setStartFrame(startFrame);
     fluid_synth_t* synth = font->Acquire();
     if (synth == nullptr)
         return;
 
-    fluid_synth_noteon(synth, 0, key, velocity);
+    NoteRender voice(synth, note);
     // Whole blocks only: a synthesiser goes back to the pool on a block boundary, so its next
     // note starts from a clean block buffer.
     float block[2 * kBlockFrames];
     std::int64_t pos = 0;
-    bool released = false;
     bool playing = false;
     bool stopped = false;
     while (pos < total) {
@@ -262,13 +341,9 @@ void audioPlayer::renderNote(std::shared_ptr<SoundFont> font, int key, int veloc
         const std::int64_t chunkEnd =
             std::min<std::int64_t>(total, pos + (playing ? kChunkFrames : kFirstChunkFrames));
         while (pos < chunkEnd) {
-            if (!released && pos + kBlockFrames > noteEnd) {
-                fluid_synth_noteoff(synth, 0, key);
-                released = true;
-            }
             const auto n =
                 static_cast<std::size_t>(std::min<std::int64_t>(kBlockFrames, total - pos));
-            fluid_synth_write_float(synth, kBlockFrames, block, 0, 2, block, 1, 2);
+            voice.renderBlock(block);
             std::copy(block, block + 2 * n, stream->frame(static_cast<std::size_t>(pos)));
             pos += static_cast<std::int64_t>(n);
             if (stale(generation))

@@ -49,9 +49,20 @@ public:
     // Decodes a WAV file and stores it; returns its id (1, 2, ...; never reused).
     core::Result<std::int64_t> LoadWAV(const std::string& path);
 
+    // Loads a SoundFont file for the band's instruments unless a plugin has taken playback
+    // over, in which case the plugin's SoundFont stays and the file is not read. Returns
+    // whether the file became the note SoundFont. Errors as LoadSoundfont.
+    core::Result<bool> LoadBandSoundfont(const std::string& path);
+
     // Sounds `note` (MIDI key) at `velocity` (0..1) for `durationMs` plus half a second of
     // release tail. Does nothing before a SoundFont has loaded.
     void PlayNote(int note, double velocity, std::int64_t durationMs) override;
+    // The same with the note's instrument, pitch curve and due time: a note due in the future
+    // starts at the output frame for that moment.
+    void PlayVoice(const NoteRequest& note) override;
+    // The output frame at which a note due at `due` (steady clock) should start, or 0 for
+    // "as soon as possible" (no due time, no output yet, or a due time already mixed).
+    std::uint64_t startFrameFor(std::chrono::nanoseconds due);
     // Plays a stored sample; a volume of 0 or less means 1. Unknown ids do nothing.
     void PlayWAV(std::int64_t sampleID, double volume, double pitchShift);
     // Silences every note and sample sounding or being rendered; later ones play normally.
@@ -72,7 +83,7 @@ private:
     core::Status ensureContextLocked();
     core::Status installSoundFont(std::vector<std::uint8_t> bytes);
     template <typename Work> void startWorker(Work work);
-    void renderNote(std::shared_ptr<SoundFont> font, int key, int velocity, std::int64_t durationMs,
+    void renderNote(std::shared_ptr<SoundFont> font, NoteRequest note, std::uint64_t startFrame,
                     std::int64_t generation);
     void renderSample(std::shared_ptr<const audioSample> sample, double volume, double pitchShift,
                       std::int64_t generation);
@@ -105,6 +116,14 @@ private:
     std::mutex workersMu_;
     std::condition_variable workersDone_;
     std::size_t workers_ = 0;
+
+    // Guards the due-time mapping below, used by the threads that start notes. Steady-clock
+    // times map to output frames along one straight line from an anchor, so notes keep their
+    // exact spacing; the line is drawn again only when it has drifted from the output.
+    std::mutex clockMu_;
+    bool anchored_ = false;
+    std::int64_t anchorNs_ = 0;
+    double anchorFrame_ = 0.0;
 };
 
 } // namespace corvanta::audio

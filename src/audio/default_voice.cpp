@@ -1,4 +1,5 @@
 #include "audio/default_voice.h"
+#include "audio/note_render.h"
 #include "core/event_names.h"
 
 #include <algorithm>
@@ -126,6 +127,130 @@ std::optional<VoiceNote> voiceNoteFor(const core::EventMap& payload, const core:
     return note;
 }
 
+namespace {
+
+// Fifty steps of a bend value make a semitone.
+constexpr double kBendUnitsPerSemitone = 50.0;
+constexpr double kCurveLength = 60.0;
+
+std::int64_t intOr(const core::EventMap& m, std::string_view key, std::int64_t fallback)
+{
+    const core::Value* v = core::find(m, key);
+    return v != nullptr && v->isInt() ? v->asInt() : fallback;
+}
+
+// Slides into or out of the note, in semitones over a part of it.
+std::vector<PitchPoint> slideCurve(std::int64_t slide)
+{
+    switch (slide) {
+    case 3: // in from below
+        return {{0.0, -2.0}, {0.15, 0.0}};
+    case 4: // in from above
+        return {{0.0, 2.0}, {0.15, 0.0}};
+    case 5: // out downwards
+        return {{0.6, 0.0}, {1.0, -5.0}};
+    case 6: // out upwards
+        return {{0.6, 0.0}, {1.0, 5.0}};
+    default:
+        return {};
+    }
+}
+
+// Two curves played at once: their offsets add up at every point of either.
+std::vector<PitchPoint> combine(const std::vector<PitchPoint>& a, const std::vector<PitchPoint>& b)
+{
+    if (a.empty())
+        return b;
+    if (b.empty())
+        return a;
+    std::vector<double> places;
+    for (const auto& p : a)
+        places.push_back(p.at);
+    for (const auto& p : b)
+        places.push_back(p.at);
+    std::sort(places.begin(), places.end());
+    places.erase(std::unique(places.begin(), places.end()), places.end());
+    std::vector<PitchPoint> out;
+    for (double at : places)
+        out.push_back({at, NoteRender::curveAt(a, at) + NoteRender::curveAt(b, at)});
+    return out;
+}
+
+} // namespace
+
+std::vector<PitchPoint> bendCurve(const core::EventMap& curve)
+{
+    std::vector<PitchPoint> out;
+    const core::Value* points = core::find(curve, "points");
+    if (points == nullptr || !points->isList())
+        return out;
+    for (const core::EventMap& p : points->asList()) {
+        const double at =
+            std::clamp(static_cast<double>(intOf(p, "position")) / kCurveLength, 0.0, 1.0);
+        const double semis = static_cast<double>(intOf(p, "value")) / kBendUnitsPerSemitone;
+        out.push_back({at, std::clamp(semis, -48.0, 48.0)});
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const PitchPoint& x, const PitchPoint& y) { return x.at < y.at; });
+    // A curve that never leaves the struck pitch needs no wheel.
+    if (std::all_of(out.begin(), out.end(), [](const PitchPoint& p) { return p.semitones == 0; }))
+        out.clear();
+    return out;
+}
+
+std::optional<NoteRequest> voiceRequestFor(const core::EventMap& payload,
+                                           const core::SongInfo& song)
+{
+    if (boolOf(payload, "muted"))
+        return std::nullopt;
+    const bool drums = boolOf(payload, "percussion");
+    const std::int64_t drum = intOr(payload, "drum", -1);
+    std::optional<VoiceNote> base;
+    if (drums && drum >= 0 && drum <= 127) {
+        // The drum kit strikes the note's drum, whatever string carries it; a harmonic does not
+        // move a drum.
+        core::EventMap plain = payload;
+        plain.insert_or_assign("harmonic", std::int64_t{0});
+        base = voiceNoteFor(plain, song);
+        if (base)
+            base->pitch = static_cast<int>(drum);
+        else if (!boolOf(payload, "tie_destination")) {
+            // The drum is known even where the kit's strings cannot place it.
+            const NoteFlags f = readFlags(plain);
+            base =
+                VoiceNote{static_cast<int>(drum), f.deadNote ? 0.35 : velocityFor(f),
+                          f.deadNote ? 40 : lengthFor(f, intOf(payload, "duration"), song.Tempo)};
+        }
+    } else {
+        base = voiceNoteFor(payload, song);
+    }
+    if (!base)
+        return std::nullopt;
+
+    NoteRequest r;
+    r.key = base->pitch;
+    r.velocity = base->velocity;
+    r.durationMs = base->lengthMs;
+    r.sound.program = static_cast<int>(std::clamp<std::int64_t>(intOf(payload, "program"), 0, 127));
+    r.sound.bank = static_cast<int>(std::clamp<std::int64_t>(intOf(payload, "bank"), 0, 16383));
+    r.sound.percussion = drums;
+    r.sound.volume =
+        static_cast<int>(std::clamp<std::int64_t>(intOr(payload, "volume", 100), 0, 127));
+    r.sound.pan = static_cast<int>(std::clamp<std::int64_t>(intOr(payload, "pan", 64), 0, 127));
+    if (!drums) {
+        std::vector<PitchPoint> curve;
+        if (const core::Value* bend = core::find(payload, "bend"); bend && bend->isMap())
+            curve = bendCurve(bend->asMap());
+        if (const core::Value* bar = core::find(payload, "tremolo_bar"); bar && bar->isMap())
+            curve = combine(curve, bendCurve(bar->asMap()));
+        curve = combine(curve, slideCurve(intOf(payload, "slide_type")));
+        r.pitch = std::move(curve);
+        r.vibrato = boolOf(payload, "vibrato");
+    }
+    r.due = std::chrono::nanoseconds(intOf(payload, "due_ns"));
+    return r;
+}
+
 void playDefaultVoiceNote(VoiceEngine& engine, const SongInfoFn& currentSong,
                           const core::EventData& payload)
 {
@@ -138,8 +263,8 @@ void playDefaultVoiceNote(VoiceEngine& engine, const SongInfoFn& currentSong,
     const core::SongInfoPtr song = currentSong();
     if (!song)
         return;
-    if (const auto note = voiceNoteFor(*payload, *song))
-        engine.PlayNote(note->pitch, note->velocity, note->lengthMs);
+    if (const auto note = voiceRequestFor(*payload, *song))
+        engine.PlayVoice(*note);
 }
 
 core::Status InitDefaultPlayback(core::EventBus& bus, VoiceEngine& engine, SongInfoFn currentSong,

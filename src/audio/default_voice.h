@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace corvanta::audio {
 
@@ -30,6 +31,18 @@ struct VoiceNote
 // tuning and the fret (an octave up for harmonics), loudness and length from the effects and
 // the tempo. Nothing for tied continuations and for notes that cannot be placed.
 std::optional<VoiceNote> voiceNoteFor(const core::EventMap& payload, const core::SongInfo& song);
+
+// The whole note for a `note` payload: `voiceNoteFor`'s pitch, loudness and length, played with
+// the track's instrument ("program", "bank", "percussion", "volume", "pan"); on the drum kit the
+// key is the note's "drum". Bends, the tremolo bar and slides become a pitch curve, "vibrato" a
+// wobble, and "due_ns" (steady clock) the moment the note is due. Nothing where `voiceNoteFor`
+// gives nothing, and nothing for a muted track.
+std::optional<NoteRequest> voiceRequestFor(const core::EventMap& payload,
+                                           const core::SongInfo& song);
+
+// The pitch curve of a bend or tremolo-bar payload ("points" with "position" 0..60 and "value"
+// in fiftieths of a semitone); empty when it has no points.
+std::vector<PitchPoint> bendCurve(const core::EventMap& curve);
 
 // The `note` handler: plays the event's note through `engine` unless a plugin has taken
 // playback over or there is no song.

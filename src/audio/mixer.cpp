@@ -1,6 +1,8 @@
 #include "audio/mixer.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 
 namespace corvanta::audio {
 
@@ -33,8 +35,86 @@ void Mixer::releaseSlot(std::size_t i, PcmStream* s)
     s->release();
 }
 
+namespace {
+
+// Recovery of the limiter's gain: about a tenth of a second to come most of the way back.
+const float kRelease = 1.0f - std::exp(-1.0f / (0.1f * 44100.0f));
+
+} // namespace
+
+// The level follower: recent peaks fade over about a second; the gain sinks over about 20 ms
+// and climbs over about 3 s.
+const float kEnvelopeDecay = std::exp(-1.0f / (1.0f * 44100.0f));
+const float kGainFall = 1.0f - std::exp(-1.0f / (0.02f * 44100.0f));
+const float kGainRise = 1.0f - std::exp(-1.0f / (3.0f * 44100.0f));
+
+Limiter::Limiter(float gain, float ceiling, float target, float maxGain)
+    : gain_(gain > 0.0f ? gain : 0.0f), ceiling_(std::clamp(ceiling, 0.01f, 1.0f)),
+      target_(std::max(target, 0.0f)), maxGain_(std::max(maxGain, 1.0f))
+{
+}
+
+float Limiter::step(float current, float peak, float ceiling)
+{
+    const float want = peak > ceiling ? ceiling / peak : 1.0f;
+    if (want < current)
+        return want;
+    return current + (want - current) * kRelease;
+}
+
+void Limiter::process(float* out, std::size_t frames)
+{
+    if (gain_ <= 0.0f) {
+        for (std::size_t i = 0; i < 2 * frames; ++i)
+            out[i] = std::clamp(out[i], -1.0f, 1.0f);
+        return;
+    }
+    for (std::size_t f = 0; f < frames; ++f) {
+        float& l = out[2 * f];
+        float& r = out[2 * f + 1];
+        if (target_ > 0.0f) {
+            envelope_ = std::max(std::max(std::fabs(l), std::fabs(r)), envelope_ * kEnvelopeDecay);
+            const float want =
+                envelope_ > 0.0f ? std::clamp(target_ / envelope_, 1.0f, maxGain_) : maxGain_;
+            gain_ += (want - gain_) * (want < gain_ ? kGainFall : kGainRise);
+        }
+        l *= gain_;
+        r *= gain_;
+        limit_ = step(limit_, std::max(std::fabs(l), std::fabs(r)), ceiling_);
+        l = std::clamp(l * limit_, -1.0f, 1.0f);
+        r = std::clamp(r * limit_, -1.0f, 1.0f);
+    }
+}
+
+void Mixer::SetLimiter(const Limiter& limiter)
+{
+    std::lock_guard lock(wantMu_);
+    wanted_ = limiter;
+    limiterChanged_.store(true, std::memory_order_release);
+}
+
+Mixer::MixMark Mixer::lastMix() const
+{
+    for (;;) {
+        const std::uint64_t before = markSeq_.load(std::memory_order_acquire);
+        if (before & 1)
+            continue;
+        MixMark m{markNs_.load(std::memory_order_acquire),
+                  markFrames_.load(std::memory_order_acquire)};
+        if (markSeq_.load(std::memory_order_acquire) == before)
+            return m;
+    }
+}
+
 void Mixer::Mix(float* out, std::size_t frames)
 {
+    const std::uint64_t now = framesMixed_.load(std::memory_order_relaxed);
+    markSeq_.fetch_add(1, std::memory_order_acq_rel);
+    markNs_.store(std::chrono::steady_clock::now().time_since_epoch().count(),
+                  std::memory_order_release);
+    markFrames_.store(now, std::memory_order_release);
+    markSeq_.fetch_add(1, std::memory_order_acq_rel);
+
     std::fill(out, out + 2 * frames, 0.0f);
     const std::int64_t current = generation_.load(std::memory_order_acquire);
     for (std::size_t i = 0; i < kMaxStreams; ++i) {
@@ -45,13 +125,27 @@ void Mixer::Mix(float* out, std::size_t frames)
             releaseSlot(i, s);
             continue;
         }
-        s->mixInto(out, frames);
+        // A stream due later in this mix starts at its own frame; one due after it waits.
+        std::size_t offset = 0;
+        if (s->startFrame() > now) {
+            if (s->startFrame() >= now + frames)
+                continue;
+            offset = static_cast<std::size_t>(s->startFrame() - now);
+        }
+        s->mixInto(out + 2 * offset, frames - offset);
         if (s->drained())
             releaseSlot(i, s);
     }
-    for (std::size_t i = 0; i < 2 * frames; ++i)
-        out[i] = std::clamp(out[i], -1.0f, 1.0f);
-    framesMixed_.fetch_add(frames, std::memory_order_relaxed);
+    // The device thread never waits: a change being written is taken up by a later mix.
+    if (limiterChanged_.load(std::memory_order_acquire)) {
+        std::unique_lock lock(wantMu_, std::try_to_lock);
+        if (lock.owns_lock()) {
+            limiter_ = wanted_;
+            limiterChanged_.store(false, std::memory_order_release);
+        }
+    }
+    limiter_.process(out, frames);
+    framesMixed_.fetch_add(frames, std::memory_order_release);
 }
 
 void Mixer::Close()
@@ -75,9 +169,14 @@ std::size_t Mixer::activeStreams() const
 bool Mixer::Ready(std::size_t frames) const
 {
     const std::int64_t current = generation_.load(std::memory_order_acquire);
+    const std::uint64_t now = framesMixed_.load(std::memory_order_relaxed);
     for (const auto& slot : slots_) {
         const PcmStream* s = slot.load(std::memory_order_acquire);
-        if (s != nullptr && s->generation() == current && !s->canSupply(frames))
+        if (s == nullptr || s->generation() != current || s->startFrame() >= now + frames)
+            continue;
+        const std::size_t offset =
+            s->startFrame() > now ? static_cast<std::size_t>(s->startFrame() - now) : 0;
+        if (!s->canSupply(frames - offset))
             return false;
     }
     return true;

@@ -6,8 +6,43 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 
 namespace corvanta::audio {
+
+// Holds a mix under a ceiling: the signal is multiplied by the gain, and whatever would rise
+// above the ceiling is turned down at once and let back up over about a tenth of a second, so
+// loud passages do not clip and quiet ones are not made quieter. A gain of 0 only clamps to
+// -1..1. With a level target the gain also follows the music: it sinks within a few
+// hundredths of a second when the mix's recent peaks (over about a second) would go above the
+// target and climbs back over a few seconds when they stay below it, between 1 and the
+// largest gain.
+class Limiter
+{
+public:
+    Limiter() = default;
+    Limiter(float gain, float ceiling, float target = 0.0f, float maxGain = 1.0f);
+    // Processes `frames` interleaved stereo frames in place.
+    void process(float* frames, std::size_t count);
+    bool active() const { return gain_ > 0.0f; }
+    float gain() const { return gain_; }
+
+    // One step for a frame: the gain reduction after `current`, given the frame's peak (after
+    // the gain) and the ceiling.
+    static float step(float current, float peak, float ceiling);
+
+    // The band's settings: playback and export start at four times the mix, aim its peaks at
+    // -4 dBFS, and never let them above -1 dBFS.
+    static Limiter band() { return Limiter(4.0f, 0.891f, 0.63f, 16.0f); }
+
+private:
+    float gain_ = 0.0f;
+    float ceiling_ = 1.0f;
+    float limit_ = 1.0f;
+    float target_ = 0.0f;
+    float maxGain_ = 1.0f;
+    float envelope_ = 0.0f;
+};
 
 // Sums the active streams for the output device. `Mix` runs on the device's thread and takes
 // no lock and allocates nothing: streams sit in a fixed table of atomic slots that render
@@ -27,15 +62,29 @@ public:
     // `stream->released()`.
     bool Add(PcmStream* stream);
 
-    // Fills `out` with `frames` interleaved stereo frames: the sum of every live stream,
-    // clamped to -1..1. Drained streams and streams of an older generation are released.
+    // Fills `out` with `frames` interleaved stereo frames: the sum of every live stream, each
+    // from its start frame on, clamped to -1..1 (or, with the limiter on, raised by the master
+    // gain and held under the ceiling). Drained streams and streams of an older generation are
+    // released.
     void Mix(float* out, std::size_t frames);
+
+    // Puts `limiter` on the mix (a default one only clamps). Any thread; the next mix takes it
+    // up.
+    void SetLimiter(const Limiter& limiter);
 
     // Releases every stream and refuses new ones. Only once the device no longer calls `Mix`.
     void Close();
 
     // Frames mixed so far (the device's clock).
-    std::uint64_t framesMixed() const { return framesMixed_.load(std::memory_order_relaxed); }
+    std::uint64_t framesMixed() const { return framesMixed_.load(std::memory_order_acquire); }
+    // Steady-clock time (since its epoch) at which the last mix began, with the frame count
+    // before it; (0, 0) before the first mix. Read together under a sequence count.
+    struct MixMark
+    {
+        std::int64_t ns = 0;
+        std::uint64_t frames = 0;
+    };
+    MixMark lastMix() const;
     // Streams currently in the table.
     std::size_t activeStreams() const;
     // True when every stream in the table can supply `frames` more frames or has no more to
@@ -50,6 +99,17 @@ private:
     std::array<std::atomic<PcmStream*>, kMaxStreams> slots_{};
     std::atomic<bool> closed_{false};
     std::atomic<std::uint64_t> framesMixed_{0};
+    // The last mix's start time and frame count, published under an even/odd sequence count
+    // so a reader on another thread gets a matching pair without a lock.
+    std::atomic<std::uint64_t> markSeq_{0};
+    std::atomic<std::int64_t> markNs_{0};
+    std::atomic<std::uint64_t> markFrames_{0};
+    // The limiter asked for, handed to the mixing thread through `limiterChanged_`.
+    std::mutex wantMu_; // guards wanted_; the mixing thread only tries it
+    Limiter wanted_;
+    std::atomic<bool> limiterChanged_{false};
+    // Touched only by the thread that mixes.
+    Limiter limiter_;
 };
 
 } // namespace corvanta::audio

@@ -20,6 +20,10 @@ public:
 
     std::int64_t generation() const { return generation_; }
     std::size_t capacity() const { return capacity_; }
+    // The output frame (the mixer's count of frames mixed) the stream starts at; 0, or any
+    // frame already mixed, starts it in the next mix. Set before the stream joins the mixer.
+    std::uint64_t startFrame() const { return startFrame_; }
+    void setStartFrame(std::uint64_t frame) { startFrame_ = frame; }
 
     // Producer side.
     float* frame(std::size_t index) { return data_.get() + 2 * index; }
@@ -43,6 +47,7 @@ public:
 private:
     const std::int64_t generation_;
     const std::size_t capacity_;
+    std::uint64_t startFrame_ = 0;
     std::unique_ptr<float[]> data_;
     std::atomic<std::size_t> rendered_{0};
     std::atomic<std::size_t> cursor_{0};

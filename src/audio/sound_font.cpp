@@ -102,15 +102,15 @@ void quietFluidLog()
     });
 }
 
-fluid_settings_t* newSettings()
+fluid_settings_t* newSettings(bool effects)
 {
     fluid_settings_t* s = new_fluid_settings();
     if (s == nullptr)
         return nullptr;
     fluid_settings_setnum(s, "synth.sample-rate", kSampleRate);
     fluid_settings_setint(s, "synth.polyphony", 64);
-    fluid_settings_setint(s, "synth.reverb.active", 1);
-    fluid_settings_setint(s, "synth.chorus.active", 1);
+    fluid_settings_setint(s, "synth.reverb.active", effects ? 1 : 0);
+    fluid_settings_setint(s, "synth.chorus.active", effects ? 1 : 0);
     fluid_settings_setint(s, "synth.cpu-cores", 1);
     fluid_settings_setint(s, "synth.dynamic-sample-loading", 0);
     // Each synthesiser is driven by one thread at a time, so FluidSynth's own locking is waste.
@@ -148,12 +148,13 @@ SoundFont::~SoundFont()
     delete_fluid_settings(settings_);
 }
 
-core::Result<std::shared_ptr<SoundFont>> SoundFont::Parse(std::vector<std::uint8_t> bytes)
+core::Result<std::shared_ptr<SoundFont>> SoundFont::Parse(std::vector<std::uint8_t> bytes,
+                                                          Effects effects)
 {
     quietFluidLog();
     if (!looksLikeSoundFont(bytes))
         return core::Error("not a SoundFont 2 file");
-    fluid_settings_t* settings = newSettings();
+    fluid_settings_t* settings = newSettings(effects == Effects::On);
     if (settings == nullptr)
         return core::Error("cannot create synthesiser settings");
     std::shared_ptr<SoundFont> font(new SoundFont(std::move(bytes), settings));

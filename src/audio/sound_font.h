@@ -21,15 +21,20 @@ namespace corvanta::audio {
 class SoundFont
 {
 public:
+    // Whether each note's synthesiser runs its own reverb and chorus. A band of many
+    // instruments plays dry: per-note effects would cost several times the notes themselves.
+    enum class Effects { On, Off };
+
     // Parses `bytes`; on failure the error says why ("not a SoundFont 2 file", or FluidSynth's
     // own complaint).
-    static core::Result<std::shared_ptr<SoundFont>> Parse(std::vector<std::uint8_t> bytes);
+    static core::Result<std::shared_ptr<SoundFont>> Parse(std::vector<std::uint8_t> bytes,
+                                                          Effects effects = Effects::On);
     ~SoundFont();
     SoundFont(const SoundFont&) = delete;
     SoundFont& operator=(const SoundFont&) = delete;
 
-    // A synthesiser in its power-on state (44,100 Hz, 64 voices, reverb and chorus on) with this
-    // SoundFont loaded; null when one cannot be created. Hand it back with `Release`.
+    // A synthesiser in its power-on state (44,100 Hz, 64 voices, reverb and chorus as chosen) with
+    // this SoundFont loaded; null when one cannot be created. Hand it back with `Release`.
     fluid_synth_t* Acquire();
     // Takes back a synthesiser from `Acquire`. Its rendering must have ended on a 64-frame
     // block boundary, so that no frame of the old note is left in its block buffer.

@@ -78,8 +78,10 @@ core::EventData beatInMeasurePayload(const song::MeasureData& measure, std::int6
     return makeEventData(std::move(m));
 }
 
-core::EventData notePayload(std::int64_t track, std::int64_t measureIndex, std::int64_t beatIndex,
-                            const song::BeatData& beat, const song::NoteData& note)
+namespace {
+
+EventMap noteMap(std::int64_t track, std::int64_t measureIndex, std::int64_t beatIndex,
+                 const song::BeatData& beat, const song::NoteData& note)
 {
     EventMap m{
         {"track", track},
@@ -123,6 +125,31 @@ core::EventData notePayload(std::int64_t track, std::int64_t measureIndex, std::
                                          {"duration", g.Duration},
                                          {"on_beat", g.OnBeat}});
     }
+    return m;
+}
+
+} // namespace
+
+core::EventData notePayload(std::int64_t track, std::int64_t measureIndex, std::int64_t beatIndex,
+                            const song::BeatData& beat, const song::NoteData& note)
+{
+    return makeEventData(noteMap(track, measureIndex, beatIndex, beat, note));
+}
+
+core::EventData soundingNotePayload(std::int64_t track, std::int64_t measureIndex,
+                                    std::int64_t beatIndex, const song::BeatData& beat,
+                                    const song::NoteData& note, const NoteSound& sound)
+{
+    EventMap m = noteMap(track, measureIndex, beatIndex, beat, note);
+    const song::TrackInstrument& ins = sound.instrument;
+    m.emplace("drum", note.Drum);
+    m.emplace("program", ins.Program);
+    m.emplace("bank", ins.Bank);
+    m.emplace("percussion", ins.Percussion);
+    m.emplace("volume", ins.Volume);
+    m.emplace("pan", ins.Pan);
+    m.emplace("muted", sound.muted);
+    m.emplace("due_ns", sound.dueNs);
     return makeEventData(std::move(m));
 }
 

@@ -47,6 +47,22 @@ core::EventData beatInMeasurePayload(const song::MeasureData& measure, std::int6
 core::EventData notePayload(std::int64_t track, std::int64_t measureIndex, std::int64_t beatIndex,
                             const song::BeatData& beat, const song::NoteData& note);
 
+// What sounding a note needs besides the note itself.
+struct NoteSound
+{
+    song::TrackInstrument instrument;
+    // The track is muted (or another is soloed): the note is shown but not sounded.
+    bool muted = false;
+    // When the note is due on the sequencer's clock, in nanoseconds; 0 when unknown.
+    std::int64_t dueNs = 0;
+};
+
+// `note` as the sequencer publishes it: the `notePayload` keys plus "drum", the track's
+// "program", "bank", "percussion", "volume" and "pan", "muted" and "due_ns".
+core::EventData soundingNotePayload(std::int64_t track, std::int64_t measureIndex,
+                                    std::int64_t beatIndex, const song::BeatData& beat,
+                                    const song::NoteData& note, const NoteSound& sound);
+
 // `beat.metronome_pulse`: "measure", "musical_beat" (already counted from 1), "numerator",
 // "denominator".
 core::EventData metronomePulsePayload(std::int64_t measureIndex, std::int64_t musicalBeat,

@@ -128,6 +128,8 @@ public:
             }
             if (!waitFor(runTime(e.at)))
                 return false;
+            // The moment the event is published at, on the run's clock.
+            due_ = saturatingAdd(origin_, waited_);
             // Settings changed during the last beat are heard from this one on.
             if (e.kind == TimelineEvent::Kind::Beat) {
                 const std::uint64_t generation = loopGeneration_;
@@ -310,9 +312,11 @@ private:
     {
         const song::BeatData& beat =
             song_.Tracks[track].Measures[j].Beats[static_cast<std::size_t>(k)];
+        NoteSound sound{song_.Tracks[track].Instrument, !owner_.mix_->Audible(track), due_.count()};
         for (const song::NoteData& note : beat.Notes)
-            emit(kNoteEvent, notePayload(static_cast<std::int64_t>(track),
-                                         static_cast<std::int64_t>(j), k, beat, note));
+            emit(kNoteEvent,
+                 soundingNotePayload(static_cast<std::int64_t>(track), static_cast<std::int64_t>(j),
+                                     k, beat, note, sound));
     }
 
     // Waits until `due` after the run's start; a moment already waited for costs nothing.
@@ -337,6 +341,8 @@ private:
     const Timeline* timeline_ = nullptr;
     std::chrono::nanoseconds origin_{0};
     std::chrono::nanoseconds waited_{0};
+    // When the event being published is due on the clock.
+    std::chrono::nanoseconds due_{0};
     std::chrono::nanoseconds anchorAt_{0};
     std::chrono::nanoseconds anchorRun_{0};
     double factor_ = 1.0;

@@ -6,6 +6,7 @@
 #include "playback/loop.h"
 #include "playback/position.h"
 #include "playback/speed_trainer.h"
+#include "playback/track_mix.h"
 #include "song/song.h"
 
 #include <atomic>
@@ -70,6 +71,10 @@ public:
     std::int64_t StoppedStep() const;
     // Forgets the stopped position and its step.
     void ClearStoppedAt();
+
+    // Which tracks sound; their notes are published either way (marked "muted"), so the score
+    // still follows. Shared with whoever sets the toggles.
+    TrackMix& Mix() { return *mix_; }
 
     // The tempo (beats per minute, rounded) of the beat being played, with the user's tempo and
     // the trainer's percentage applied; 0 when nothing plays.
@@ -137,6 +142,7 @@ private:
 
     core::EventBus& bus_;
     std::shared_ptr<Clock> clock_;
+    const std::unique_ptr<TrackMix> mix_ = std::make_unique<TrackMix>();
 
     // Guards cancel_, customBPM_, cur_, curStep_, playingBPM_, stopped_, stoppedStep_, loop_,
     // loopGeneration_, countIn_ and trainer_. Held only to read or write them, never while

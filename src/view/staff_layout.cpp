@@ -172,13 +172,17 @@ void StaffLayout::computeRows(std::span<const song::MeasureData> measures, const
     rows_.letRing = take(letRing, kMarkRow);
     rows_.bend = take(bend, kMarkRow);
     rows_.technique = take(technique, kTechniqueRow);
-    rows_.firstLine = y + kAboveLines;
+    // The time signature's two digits stand on the middle of the lines; on a staff of one or two
+    // lines (a drum part with one kit piece) they reach beyond the lines, so the rows above and
+    // below make room for them.
+    const double reach = std::max(0.0, textHeight(kTimeSignatureStyle) - linesSpan() / 2);
+    rows_.firstLine = y + std::max(kAboveLines, reach);
     const double last = rows_.firstLine + linesSpan();
     if (options.showRhythm) {
-        rows_.rhythm = last + kRhythmGap;
+        rows_.rhythm = last + std::max(kRhythmGap, reach);
         rows_.height = rows_.rhythm + kRhythmHeight;
     } else {
-        rows_.height = last + kBelowLines;
+        rows_.height = last + std::max(kBelowLines, reach);
     }
 }
 

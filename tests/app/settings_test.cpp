@@ -73,6 +73,29 @@ TEST(Settings, DisabledPluginListIsWrittenWithOneCommaBetweenNames)
     EXPECT_EQ(prefs.String("disabled_plugins", "?"), "");
 }
 
+// Track toggles are kept per file: saving one file's leaves the other's alone, a file with
+// nothing muted or soloed leaves no entry, and an unreadable store reads as nothing set.
+TEST(Settings, TrackTogglesAreStoredPerFile)
+{
+    MemoryPreferences prefs;
+    const TrackToggles drumsMuted{{false, false, false, true}, {}};
+    const TrackToggles bassSolo{{}, {false, true}};
+    SaveTrackToggles(prefs, "file:///a.gp5", drumsMuted);
+    SaveTrackToggles(prefs, "file:///b.gp", bassSolo);
+    EXPECT_EQ(loadTrackToggles(prefs, "file:///a.gp5"), drumsMuted);
+    EXPECT_EQ(loadTrackToggles(prefs, "file:///b.gp"), bassSolo);
+    EXPECT_EQ(loadTrackToggles(prefs, "file:///c.gp"), TrackToggles{});
+    SaveTrackToggles(prefs, "file:///a.gp5", {{false, false}, {false}});
+    EXPECT_EQ(loadTrackToggles(prefs, "file:///a.gp5"), TrackToggles{});
+    EXPECT_EQ(prefs.String(kKeyTrackMixes, ""), R"({"file:///b.gp":{"muted":[],"soloed":[1]}})");
+    for (const char* stored :
+         {"", "[1,2]", R"({"file:///b.gp":{"muted":"x","soloed":[-1,1.5]}})"}) {
+        SCOPED_TRACE(stored);
+        prefs.SetString(kKeyTrackMixes, stored);
+        EXPECT_EQ(loadTrackToggles(prefs, "file:///b.gp"), TrackToggles{});
+    }
+}
+
 TEST(Settings, TempoOverrideIsStoredAndRemoved)
 {
     MemoryPreferences prefs;

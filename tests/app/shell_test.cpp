@@ -23,6 +23,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTextBrowser>
+#include <QToolButton>
 #include <QUrl>
 
 namespace corvanta::app::testing {
@@ -81,8 +82,8 @@ TEST_F(ShellTest, MenusInOrderWithDefaultChecksOnAnEmptyStore)
         titles.push_back(a->text().toStdString());
     EXPECT_EQ(titles, (std::vector<std::string>{"File", "View", "Playback", "Plugins", "Help"}));
     EXPECT_EQ(menuItems(tv.documents().menu()),
-              (std::vector<std::string>{"Open", "Open Recent", "Reopen Last File", "Close", "—",
-                                        "Quit"}));
+              (std::vector<std::string>{"Open", "Open Recent", "Reopen Last File", "Close",
+                                        "Export Audio…", "—", "Quit"}));
     EXPECT_EQ(
         menuItems(tv.viewSettings().menu()),
         (std::vector<std::string>{"✓Single Page", "Multipage", "—", "✓Show Header", "✓Show Rhythm",
@@ -515,11 +516,26 @@ TEST_F(ShellTest, SinglePageHoldsHeadingsAndStavesInTrackOrder)
     ASSERT_NE(scroll, nullptr);
     const std::vector<QWidget*> items = layoutWidgets(scroll->widget()->layout());
     ASSERT_EQ(items.size(), 4u);
-    auto* heading = qobject_cast<QLabel*>(items[0]);
+    // Each heading is a row: the heading text with the track's Mute and Solo toggles.
+    auto* heading = items[0]->findChild<QLabel*>();
     ASSERT_NE(heading, nullptr);
     EXPECT_TRUE(heading->text().contains("Track 1: A"));
     EXPECT_EQ(items[1], tv.pages().staffWidgets()[0]);
-    EXPECT_TRUE(qobject_cast<QLabel*>(items[2])->text().contains("Track 2: B"));
+    ASSERT_NE(items[2]->findChild<QLabel*>(), nullptr);
+    EXPECT_TRUE(items[2]->findChild<QLabel*>()->text().contains("Track 2: B"));
+    QToolButton* mute = nullptr;
+    for (auto* b : items[2]->findChildren<QToolButton*>())
+        if (b->text() == "Mute")
+            mute = b;
+    ASSERT_NE(mute, nullptr);
+    mute->click();
+    EXPECT_FALSE(playback.Mix().Audible(1));
+    EXPECT_TRUE(playback.Mix().Audible(0));
+    EXPECT_EQ(loadTrackToggles(prefs, tv.documents().currentFileURI()).Muted,
+              (std::vector<bool>{false, true}))
+        << "stored for the file, like its tempo";
+    mute->click();
+    EXPECT_TRUE(playback.Mix().Audible(1));
     EXPECT_EQ(qobject_cast<QLabel*>(items[3])->text(),
               "No tablature data available for this track");
 

@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -261,4 +262,53 @@ TEST(BuiltinSoundFont, IsTheAssetWithItsNotice)
                              std::istreambuf_iterator<char>());
     ASSERT_FALSE(notice.empty());
     EXPECT_EQ(builtinSoundFontNotice(), notice);
+}
+
+// Notes that carry their due time start at the output frame of that moment, wherever it falls
+// in the device period: three notes due 600 ms apart sound exactly 26,460 frames apart, not
+// rounded to the 1,024-frame pulls. A note without a due time starts with the next mix.
+TEST(AudioPlayer, DueNotesStartAtTheirOwnFrame)
+{
+    CapturedEngine e;
+    e.loadPiano();
+    // The output has run for a while, so the engine knows where it stands.
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(e.out->Pull(1024));
+    e.out->clear();
+    const std::uint64_t base = e.player->mixer().framesMixed();
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    std::vector<std::uint64_t> starts;
+    for (int k = 0; k < 3; ++k) {
+        corvanta::audio::NoteRequest r;
+        r.key = 60;
+        r.velocity = 0.8;
+        r.durationMs = 0; // only the half-second tail: silence comes between the notes
+        r.due = now + std::chrono::milliseconds(600 * k + 5);
+        starts.push_back(e.player->startFrameFor(r.due));
+        e.player->PlayVoice(r);
+    }
+    ASSERT_GT(starts[0], base) << "a due note is placed ahead of what is already mixed";
+    for (int k = 1; k < 3; ++k)
+        EXPECT_NEAR(static_cast<double>(starts[k] - starts[0]), 26460.0 * k, 1.0);
+    ASSERT_TRUE(e.waitForStreams(3));
+    while (e.player->mixer().framesMixed() < starts[2] + 30000)
+        ASSERT_TRUE(e.out->Pull(1024));
+    // The first audible frame of each note, counted on the output's clock.
+    const auto& pcm = e.out->captured();
+    // A note is heard where sound follows at least 2,000 silent frames.
+    std::vector<std::uint64_t> heard;
+    std::size_t silent = 2000;
+    for (std::size_t i = 0; i < pcm.size() / 2; ++i) {
+        const bool loud = std::fabs(pcm[2 * i]) > 1e-6f || std::fabs(pcm[2 * i + 1]) > 1e-6f;
+        if (loud && silent >= 2000)
+            heard.push_back(base + i);
+        silent = loud ? 0 : silent + 1;
+    }
+    ASSERT_EQ(heard.size(), 3u);
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        // Within a millisecond (44 frames) of the frame it was due at.
+        EXPECT_GE(heard[k] + 1, starts[k]);
+        EXPECT_LT(heard[k], starts[k] + 44);
+    }
 }

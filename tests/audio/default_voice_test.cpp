@@ -246,3 +246,143 @@ TEST(DefaultVoice, ReadsTheSongAfreshForEveryNote)
     EXPECT_EQ(played[0].lengthMs, 1000);
     EXPECT_EQ(played[0].pitch, 65);
 }
+
+namespace {
+
+using corvanta::audio::bendCurve;
+using corvanta::audio::NoteRequest;
+using corvanta::audio::PitchPoint;
+using corvanta::audio::voiceRequestFor;
+using corvanta::audio::VoiceSound;
+using corvanta::core::EventList;
+
+SongInfo bandSong()
+{
+    SongInfo s = guitarSong(120);
+    s.TrackNames.push_back("Drums");
+    s.TrackTunings.push_back({0, 0, 0, 0, 0, 0});
+    return s;
+}
+
+EventMap drumHit(std::int64_t drum, EventMap extra = {})
+{
+    EventMap m = notePayload({{"track", 2},
+                              {"string", 3},
+                              {"fret", 92},
+                              {"drum", drum},
+                              {"percussion", true},
+                              {"program", 0},
+                              {"volume", 90},
+                              {"pan", 40}});
+    for (auto& [k, v] : extra)
+        m[k] = v;
+    return m;
+}
+
+} // namespace
+
+// The track's instrument travels with every note: drums strike their drum on the kit, the bass
+// plays its own program, and the struck key, loudness and length rules stay the voice's.
+TEST(DefaultVoice, NotesCarryTheirTracksInstrument)
+{
+    struct Case
+    {
+        const char* name;
+        EventMap payload;
+        int key;
+        double velocity;
+        std::int64_t lengthMs;
+        VoiceSound sound;
+    };
+    const std::vector<Case> cases = {
+        {"bass note",
+         notePayload({{"track", 1}, {"string", 4}, {"fret", 5}, {"program", 33}, {"volume", 96}}),
+         33,
+         0.78,
+         500,
+         {33, 0, false, 96, 64}},
+        {"drum hit: the drum, not the fret", drumHit(46), 46, 0.78, 500, {0, 0, true, 90, 40}},
+        {"harmonic on the kit does not move the drum",
+         drumHit(38, {{"harmonic", 1}}),
+         38,
+         0.78,
+         500,
+         {0, 0, true, 90, 40}},
+        {"dead note on the kit is short and quiet",
+         drumHit(38, {{"dead_note", true}}),
+         38,
+         0.35,
+         40,
+         {0, 0, true, 90, 40}},
+        {"drum on a string the kit lacks still sounds",
+         drumHit(36, {{"string", 9}}),
+         36,
+         0.78,
+         500,
+         {0, 0, true, 90, 40}},
+        {"percussion without a drum plays the fret",
+         drumHit(-1, {{"fret", 42}}),
+         42,
+         0.78,
+         500,
+         {0, 0, true, 90, 40}},
+        {"no instrument keys: the piano as before",
+         notePayload(),
+         67,
+         0.78,
+         500,
+         {0, 0, false, 100, 64}},
+    };
+    const SongInfo song = bandSong();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto r = voiceRequestFor(c.payload, song);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->key, c.key);
+        EXPECT_DOUBLE_EQ(r->velocity, c.velocity);
+        EXPECT_EQ(r->durationMs, c.lengthMs);
+        EXPECT_EQ(r->sound, c.sound);
+    }
+}
+
+TEST(DefaultVoice, MutedAndTiedNotesAreNotStruck)
+{
+    const SongInfo song = bandSong();
+    EXPECT_FALSE(voiceRequestFor(drumHit(38, {{"muted", true}}), song));
+    EXPECT_FALSE(voiceRequestFor(notePayload({{"muted", true}}), song));
+    EXPECT_FALSE(voiceRequestFor(drumHit(38, {{"tie_destination", true}}), song));
+    EXPECT_TRUE(voiceRequestFor(notePayload({{"muted", false}}), song));
+}
+
+// Bends, the tremolo bar and slides become one pitch curve over the note (fifty bend steps to
+// the semitone, positions 0..60 across the note); drums never bend.
+TEST(DefaultVoice, BendsAndSlidesBecomeThePitchCurve)
+{
+    auto curve = [](std::vector<std::pair<std::int64_t, std::int64_t>> points) {
+        EventList list;
+        for (auto [pos, value] : points)
+            list.push_back({{"position", pos}, {"value", value}, {"vibrato", std::int64_t{0}}});
+        return EventMap{{"type", std::int64_t{1}}, {"value", std::int64_t{100}}, {"points", list}};
+    };
+    // A full bend (two semitones) reached halfway, held.
+    EXPECT_EQ(bendCurve(curve({{0, 0}, {30, 100}, {60, 100}})),
+              (std::vector<PitchPoint>{{0.0, 0.0}, {0.5, 2.0}, {1.0, 2.0}}));
+    // A flat curve needs no wheel.
+    EXPECT_TRUE(bendCurve(curve({{0, 0}, {60, 0}})).empty());
+
+    const SongInfo song = bandSong();
+    const auto bent = voiceRequestFor(notePayload({{"bend", curve({{0, 0}, {60, 50}})},
+                                                   {"tremolo_bar", curve({{0, 0}, {60, -100}})},
+                                                   {"vibrato", true}}),
+                                      song);
+    ASSERT_TRUE(bent);
+    EXPECT_EQ(bent->pitch, (std::vector<PitchPoint>{{0.0, 0.0}, {1.0, -1.0}}));
+    EXPECT_TRUE(bent->vibrato);
+    const auto slid = voiceRequestFor(notePayload({{"slide_type", 3}}), song);
+    ASSERT_TRUE(slid);
+    EXPECT_EQ(slid->pitch, (std::vector<PitchPoint>{{0.0, -2.0}, {0.15, 0.0}}));
+    const auto drum = voiceRequestFor(drumHit(38, {{"bend", curve({{0, 0}, {60, 100}})}}), song);
+    ASSERT_TRUE(drum);
+    EXPECT_TRUE(drum->pitch.empty());
+    EXPECT_EQ(voiceRequestFor(notePayload({{"due_ns", 123456789}}), song)->due.count(), 123456789);
+}

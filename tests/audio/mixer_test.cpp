@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 using corvanta::audio::Mixer;
@@ -112,4 +114,70 @@ TEST(Mixer, FullTableRefusesTheNextStream)
     auto extra = constant(0, 1, 0.0f, 1, false);
     EXPECT_FALSE(m.Add(extra.get()));
     m.Close();
+}
+
+// A stream joins the output at its own frame: inside the mix being made, or in a later one,
+// never rounded to the start of a mix.
+TEST(Mixer, StreamStartsAtItsOwnFrame)
+{
+    struct Case
+    {
+        std::uint64_t start;
+        std::size_t firstLoud; // frame of the whole output where the stream begins
+    };
+    const Case cases[] = {{0, 0}, {100, 100}, {511, 511}, {512, 512}, {700, 700}, {1500, 1500}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.start);
+        std::atomic<std::int64_t> gen{0};
+        Mixer m(gen);
+        auto s = constant(0, 64, 0.5f, 64, true);
+        s->setStartFrame(c.start);
+        ASSERT_TRUE(m.Add(s.get()));
+        std::vector<float> out;
+        for (int period = 0; period < 4; ++period) {
+            const auto chunk = mix(m, 512);
+            out.insert(out.end(), chunk.begin(), chunk.end());
+        }
+        std::size_t first = out.size();
+        std::size_t loud = 0;
+        for (std::size_t i = 0; i < out.size() / 2; ++i) {
+            if (out[2 * i] != 0.0f) {
+                first = std::min(first, i);
+                ++loud;
+            }
+        }
+        EXPECT_EQ(first, c.firstLoud);
+        EXPECT_EQ(loud, 64u) << "every frame of the stream is played once";
+        EXPECT_TRUE(s->released());
+    }
+}
+
+// With the limiter on, a quiet mix is raised by the gain and a loud one held under the ceiling
+// without clipping; after the loud part the gain comes back.
+TEST(Mixer, LimiterRaisesQuietMixesAndHoldsLoudOnesUnderTheCeiling)
+{
+    std::atomic<std::int64_t> gen{0};
+    Mixer m(gen);
+    m.SetLimiter(corvanta::audio::Limiter(4.0f, 0.9f));
+    auto quiet = constant(0, 256, 0.1f, 256, true);
+    ASSERT_TRUE(m.Add(quiet.get()));
+    auto out = mix(m, 256);
+    EXPECT_FLOAT_EQ(out[0], 0.4f);
+    EXPECT_FLOAT_EQ(out[511], 0.4f);
+
+    auto loud = constant(0, 4410, 0.8f, 4410, true);
+    ASSERT_TRUE(m.Add(loud.get()));
+    out = mix(m, 4410);
+    float peak = 0.0f;
+    for (float v : out)
+        peak = std::max(peak, std::fabs(v));
+    EXPECT_LE(peak, 0.9f + 1e-6f);
+    EXPECT_GT(peak, 0.85f);
+
+    // A second of the quiet level after the loud one: the gain has recovered.
+    auto after = constant(0, 44100, 0.1f, 44100, true);
+    ASSERT_TRUE(m.Add(after.get()));
+    out = mix(m, 44100);
+    EXPECT_LT(out[0], 0.2f) << "still turned down right after the loud part";
+    EXPECT_NEAR(out[2 * 44099], 0.4f, 0.01f);
 }

@@ -431,3 +431,49 @@ TEST(Playback, RealClockKeepsTimeAndStopsPromptly)
     playback.WaitForWorkers();
     EXPECT_LT(std::chrono::steady_clock::now() - stopBegan, std::chrono::seconds(6));
 }
+
+// Every note carries what sounding it needs: its moment on the run's clock (so a voice can place
+// it exactly, however late the worker woke), its track's instrument, its drum, and whether its
+// track is muted. A muted track's notes are still published, so the score still follows.
+TEST(Playback, NotesCarryTheirDueTimeInstrumentAndMute)
+{
+    auto base = *makeSong({
+        track({measure(4, 4, {beat(960, {3}), beat(960, {5}), beat(1920, {7})})}),
+        track({measure(4, 4, {beat(1920, {36}), beat(1920, {38})})}),
+    });
+    base.Tracks[0].Instrument = {33, 0, false, 90, 30};
+    base.Tracks[1].Instrument = {0, 0, true, 110, 64};
+    for (auto& b : base.Tracks[1].Measures[0].Beats)
+        for (auto& n : b.Notes)
+            n.Drum = n.Fret;
+    const song::SongPtr song = std::make_shared<const song::Song>(base);
+    Rig rig;
+    rig.playback.Mix().SetMuted(1, true);
+    rig.playAll(song);
+    struct Seen
+    {
+        std::int64_t track, fret, dueTicks, program, drum;
+        bool percussion, muted;
+        bool operator==(const Seen&) const = default;
+    };
+    std::vector<Seen> got;
+    const std::int64_t tick = tickNanoseconds(120);
+    for (const auto& e : rig.log.entries()) {
+        if (e.name != kNoteEvent)
+            continue;
+        const std::int64_t due = intField(e.data, "due_ns");
+        // Due exactly when the fake clock published it.
+        EXPECT_EQ(due, e.at.count());
+        got.push_back({intField(e.data, "track"), intField(e.data, "fret"),
+                       (due - kOrigin.count()) / tick, intField(e.data, "program"),
+                       intField(e.data, "drum"), e.data->at("percussion").asBool(),
+                       e.data->at("muted").asBool()});
+        EXPECT_EQ(intField(e.data, "volume"), intField(e.data, "track") == 0 ? 90 : 110);
+    }
+    const std::vector<Seen> expected = {
+        {0, 3, 0, 33, -1, false, false},   {1, 36, 0, 0, 36, true, true},
+        {0, 5, 960, 33, -1, false, false}, {0, 7, 1920, 33, -1, false, false},
+        {1, 38, 1920, 0, 38, true, true},
+    };
+    EXPECT_EQ(got, expected);
+}

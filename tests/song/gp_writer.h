@@ -63,6 +63,22 @@ struct SongBlock
         directions_ = std::move(d);
         return *this;
     }
+    // Entry `index` (0..63) of the MIDI channel table: program, then volume and balance as
+    // stored (0..16).
+    SongBlock& channel(std::size_t index, std::int32_t program, std::uint8_t volume,
+                       std::uint8_t balance)
+    {
+        channels_.push_back({index, program, volume, balance});
+        return *this;
+    }
+    struct Channel
+    {
+        std::size_t index;
+        std::int32_t program;
+        std::uint8_t volume;
+        std::uint8_t balance;
+    };
+    std::vector<Channel> channels_;
 };
 
 class GpWriter
@@ -170,7 +186,20 @@ public:
             if (!isGP3())
                 u8(0);
         }
-        zeros(768);
+        for (std::size_t i = 0; i < 64; ++i) {
+            std::int32_t program = 0;
+            std::uint8_t volume = 0;
+            std::uint8_t balance = 0;
+            for (const auto& c : s.channels_) {
+                if (c.index == i) {
+                    program = c.program;
+                    volume = c.volume;
+                    balance = c.balance;
+                }
+            }
+            i32(program).u8(volume).u8(balance);
+            zeros(6);
+        }
         if (isGP5()) {
             std::vector<std::int16_t> directions = s.directions_;
             directions.resize(19, -1);
@@ -196,19 +225,22 @@ public:
         return *this;
     }
 
+    // A track on MIDI channel `channel` of port 1 (both counted from 1); `flags` 0x01 makes it
+    // a drum track; `bank` is the GP5 MIDI bank.
     GpWriter& track(const std::string& name, std::int32_t strings,
-                    std::vector<std::int32_t> tuning = {64, 59, 55, 50, 45, 40, 0})
+                    std::vector<std::int32_t> tuning = {64, 59, 55, 50, 45, 40, 0},
+                    std::int32_t channel = 1, std::uint8_t flags = 0, std::uint8_t bank = 0)
     {
-        u8(0);
+        u8(flags);
         padded(name, 40);
         i32(strings);
         tuning.resize(7, 0);
         for (auto t : tuning)
             i32(t);
-        i32(1).i32(1).i32(2).i32(24).i32(0);
+        i32(1).i32(channel).i32(2).i32(24).i32(0);
         zeros(4);
         if (isGP5()) {
-            zeros(layout510_ ? 49 : 45);
+            zeros(3).u8(bank).zeros(layout510_ ? 45 : 41); // display flags, accentuation, bank
             if (layout510_)
                 str("").str("");
         }

@@ -47,11 +47,13 @@ protected:
         return path.string();
     }
 
-    CliRun run(const std::string& args)
+    CliRun run(const std::string& args) { return runCommand("info", args); }
+
+    CliRun runCommand(const std::string& command, const std::string& args)
     {
         const auto errPath = dir_ / "stderr.txt";
         const std::string cmd =
-            std::string(CORVANTA_CLI) + " info " + args + " 2>" + errPath.string();
+            std::string(CORVANTA_CLI) + " " + command + " " + args + " 2>" + errPath.string();
         CliRun r;
         std::FILE* p = ::popen(cmd.c_str(), "r");
         if (!p) {
@@ -74,9 +76,15 @@ protected:
     static std::vector<std::uint8_t> twoTrackSong()
     {
         GpWriter w(GpVersion::GP5);
-        w.songBlock(SongBlock().title("Tab Test").artist("Band").tempo(100).tracks(2));
+        w.songBlock(SongBlock()
+                        .title("Tab Test")
+                        .artist("Band")
+                        .tempo(100)
+                        .tracks(2)
+                        .channel(0, 29, 13, 8)
+                        .channel(9, 0, 12, 6));
         w.u8(0x40).u8(2).u8(0).headerEnd();
-        w.track("Lead", 6).track("Bass", 4, {43, 38, 33, 28});
+        w.track("Lead", 6).track("Bass", 4, {43, 38, 33, 28}, 10);
         w.measureStart().voice(2).noteBeat(1, 3).restBeat().secondVoice();
         w.measureStart().voice(1).noteBeat(4, 0).secondVoice();
         return w.bytes();
@@ -99,7 +107,9 @@ TEST_F(CliInfo, PrintsAReadableSummary)
                          "Key signature: D major\n"
                          "Tracks: 2\n"
                          "  1. Lead [E4 B3 G3 D3 A2 E2] 1 measures, 2 beats, 1 notes\n"
+                         "     sound: program 29, bank 0, volume 104, pan 64\n"
                          "  2. Bass [G2 D2 A1 E1] 1 measures, 1 beats, 1 notes\n"
+                         "     sound: drum kit, volume 96, pan 48\n"
                          "Tempo map: 100 at 1:0\n"
                          "Play order: 1\n");
     EXPECT_EQ(r.err, "");
@@ -267,6 +277,59 @@ TEST_F(CliInfo, WithoutFilesPrintsUsage)
     const CliRun r = run("--json");
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("usage: corvanta-cli info FILE... [--json]"), std::string::npos);
+}
+
+// export-audio renders the whole song to a 16-bit stereo WAV at 44.1 kHz: at 60 BPM the
+// two-beat song lasts at least its two seconds (plus the last note's tail), and a tempo
+// override shortens it.
+TEST_F(CliInfo, ExportAudioWritesTheSongAsWav)
+{
+    GpWriter w(GpVersion::GP5);
+    w.songBlock(SongBlock().tempo(60).channel(0, 33, 12, 8));
+    w.plainHeader();
+    w.track("Bass", 4, {43, 38, 33, 28});
+    w.measureStart().voice(2).noteBeat(1, 3).noteBeat(2, 5).secondVoice();
+    const auto path = file("two.gp5", w.bytes());
+    struct Case
+    {
+        std::string extra;
+        double minSeconds;
+        double maxSeconds;
+    };
+    for (const Case& c : {Case{"", 2.0, 3.0}, Case{"--tempo 120", 1.0, 2.0}}) {
+        SCOPED_TRACE(c.extra);
+        const auto out = (dir_ / "two.wav").string();
+        fs::remove(out);
+        const CliRun r = runCommand("export-audio", path + " --out " + out + " " + c.extra);
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::ifstream in(out, std::ios::binary);
+        const std::vector<std::uint8_t> wav((std::istreambuf_iterator<char>(in)),
+                                            std::istreambuf_iterator<char>());
+        ASSERT_GT(wav.size(), 44u) << r.out << r.err;
+        EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), "RIFF");
+        EXPECT_EQ(wav[22], 2);                    // stereo
+        EXPECT_EQ(wav[24] | wav[25] << 8, 44100); // frames per second
+        const double seconds = static_cast<double>(wav.size() - 44) / 4.0 / 44100.0;
+        EXPECT_GE(seconds, c.minSeconds);
+        EXPECT_LE(seconds, c.maxSeconds);
+        // Not silent.
+        bool loud = false;
+        for (std::size_t i = 44; i + 1 < wav.size() && !loud; i += 2)
+            loud = std::abs(static_cast<std::int16_t>(wav[i] | wav[i + 1] << 8)) > 1000;
+        EXPECT_TRUE(loud);
+    }
+}
+
+TEST_F(CliInfo, ExportAudioRefusesBadArguments)
+{
+    const std::string cases[] = {"", "missing.gp5", "x.gp5 --tempo fast", "x.gp5 --tempo 0",
+                                 "x.gp5 --bogus"};
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args);
+        const CliRun r = runCommand("export-audio", args);
+        EXPECT_NE(r.status, 0);
+        EXPECT_FALSE(r.err.empty());
+    }
 }
 
 } // namespace

@@ -49,7 +49,7 @@ song::Song richSong()
         5,
         {b},
         {{song::DirectionKind::Segno, "%"}, {song::DirectionKind::DaSegnoAlCoda, "D.S. al Coda"}}};
-    song::Track t{"Lead", {"E4"}, {64}, {m}, {}};
+    song::Track t{"Lead", {"E4"}, {64}, {m}, {30, 0, false, 90, 40}};
     return song::Song{"T", "S", "A", "B", 99, "Fast", "3/8", "A minor", {t}, {{0, 480, 72.5}}, ""};
 }
 
@@ -81,7 +81,9 @@ TEST(SongJson, EveryFieldUnderItsModelNameInModelOrder)
                                                    "Tracks", "TempoChanges"}));
     const auto& track = j["Tracks"][0];
     EXPECT_EQ(keysOf(track),
-              (std::vector<std::string>{"Name", "Tuning", "TuningMIDI", "Measures"}));
+              (std::vector<std::string>{"Name", "Instrument", "Tuning", "TuningMIDI", "Measures"}));
+    EXPECT_EQ(track["Instrument"].dump(),
+              R"({"Program":30,"Bank":0,"Percussion":false,"Volume":90,"Pan":40})");
     const auto& measure = track["Measures"][0];
     EXPECT_EQ(keysOf(measure),
               (std::vector<std::string>{"Number", "Numerator", "Denominator", "Chord", "Direction",
@@ -112,7 +114,8 @@ TEST(SongJson, EveryFieldUnderItsModelNameInModelOrder)
                                                       "TieOrigin",
                                                       "TieDestination",
                                                       "AccentuatedNote",
-                                                      "HeavyAccentuatedNote"}));
+                                                      "HeavyAccentuatedNote",
+                                                      "Drum"}));
 
     EXPECT_EQ(note["Bend"].dump(),
               R"({"Type":1,"Value":50,"Points":[{"Position":0,"Value":0,"Vibrato":0},)"

@@ -104,6 +104,15 @@ nlohmann::ordered_json tempoMapJson(const playback::TempoMap& map)
     return points;
 }
 
+// "program 33, bank 0, volume 100, pan 64", or "drum kit, ..." for a percussion track.
+std::string instrumentText(const song::TrackInstrument& ins)
+{
+    std::string out = ins.Percussion ? std::string("drum kit")
+                                     : "program " + std::to_string(ins.Program) + ", bank " +
+                                           std::to_string(ins.Bank);
+    return out + ", volume " + std::to_string(ins.Volume) + ", pan " + std::to_string(ins.Pan);
+}
+
 void printSummary(const std::string& path, const song::Song& s, std::ostream& out)
 {
     out << "File: " << printable(path) << "\n"
@@ -124,7 +133,8 @@ void printSummary(const std::string& path, const song::Song& s, std::ostream& ou
                 notes += b.Notes.size();
         }
         out << "  " << i + 1 << ". " << printable(t.Name) << " [" << joined(t.Tuning) << "] "
-            << t.Measures.size() << " measures, " << beats << " beats, " << notes << " notes\n";
+            << t.Measures.size() << " measures, " << beats << " beats, " << notes << " notes\n"
+            << "     sound: " << instrumentText(t.Instrument) << "\n";
     }
     const playback::RoadMap road = playback::buildRoadMap(s);
     out << "Tempo map: " << tempoMapText(playback::TempoMap(s, 0)) << "\n"

@@ -45,6 +45,7 @@ ordered_json noteToJson(const song::NoteData& n)
     j["TieDestination"] = n.TieDestination;
     j["AccentuatedNote"] = n.AccentuatedNote;
     j["HeavyAccentuatedNote"] = n.HeavyAccentuatedNote;
+    j["Drum"] = n.Drum;
     return j;
 }
 
@@ -87,6 +88,15 @@ ordered_json measureToJson(const song::MeasureData& m)
     return j;
 }
 
+ordered_json instrumentToJson(const song::TrackInstrument& ins)
+{
+    return ordered_json{{"Program", ins.Program},
+                        {"Bank", ins.Bank},
+                        {"Percussion", ins.Percussion},
+                        {"Volume", ins.Volume},
+                        {"Pan", ins.Pan}};
+}
+
 ordered_json trackToJson(const song::Track& t)
 {
     ordered_json measures = ordered_json::array();
@@ -94,6 +104,7 @@ ordered_json trackToJson(const song::Track& t)
         measures.push_back(measureToJson(m));
     ordered_json j;
     j["Name"] = t.Name;
+    j["Instrument"] = instrumentToJson(t.Instrument);
     j["Tuning"] = t.Tuning;
     j["TuningMIDI"] = t.TuningMIDI;
     j["Measures"] = std::move(measures);
@@ -135,6 +146,7 @@ void writeSongJson(const song::Song& song, std::ostream& out, const ordered_json
         out << (i ? ",{" : "{");
         first = true;
         field("Name", t.Name);
+        field("Instrument", instrumentToJson(t.Instrument));
         field("Tuning", t.Tuning);
         field("TuningMIDI", t.TuningMIDI);
         open("Measures", '[');

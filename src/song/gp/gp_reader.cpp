@@ -25,7 +25,6 @@ constexpr std::int64_t kMaxBendPoints = 64;
 constexpr std::uint32_t kMaxStringSize = 65536;
 
 // Sizes of records the model does not keep.
-constexpr std::size_t kMidiChannelsSize = 64 * 12;
 constexpr std::size_t kMasterReverbSize = 4;
 constexpr std::size_t kMasterRseSize = 19;
 constexpr std::size_t kPageSetupSize = 30;
@@ -35,6 +34,12 @@ constexpr std::size_t kBeamGroupsSize = 4;
 constexpr std::size_t kTrackNameWidth = 40;
 constexpr std::size_t kTrackRestGp500 = 45;
 constexpr std::size_t kTrackRestGp510 = 49;
+// Where the MIDI bank sits in the GP5 track block: after a display-flags short and the
+// auto-accentuation byte.
+constexpr std::size_t kTrackBankOffset = 3;
+// Track flag of a drum track; channel 10 (counted from 1) is General MIDI's drum channel too.
+constexpr std::uint8_t kTrackDrums = 0x01;
+constexpr std::int64_t kDrumChannel = 10;
 constexpr std::size_t kChordNewGp3 = 124;
 constexpr std::size_t kChordNewGp4 = 106;
 constexpr std::size_t kChordGp5 = 107;
@@ -211,7 +216,7 @@ Song GpReader::parseGPSong()
     Song song;
     parseSongInfo(song);
     song.Tempo = parseTempoAndKey();
-    in_.skip(kMidiChannelsSize);
+    parseMidiChannels();
     if (isGP5()) {
         parseDirectionTable();
         in_.skip(kMasterReverbSize);
@@ -229,6 +234,15 @@ Song GpReader::parseGPSong()
     parseMeasures(headers, song.Tracks);
     for (Track& t : song.Tracks)
         linkTies(t);
+    // A drum track's fret is the General MIDI number of the drum it strikes.
+    for (Track& t : song.Tracks) {
+        if (!t.Instrument.Percussion)
+            continue;
+        for (MeasureData& m : t.Measures)
+            for (BeatData& b : m.Beats)
+                for (NoteData& n : b.Notes)
+                    n.Drum = n.Fret >= 0 && n.Fret <= 127 ? n.Fret : -1;
+    }
     // Mix tables of several tracks may set the same change; the first in reading order stays.
     std::stable_sort(tempoChanges_.begin(), tempoChanges_.end(),
                      [](const TempoChange& a, const TempoChange& b) {
@@ -423,25 +437,70 @@ std::vector<Track> GpReader::parseTracks(std::int64_t count)
     return tracks;
 }
 
+void GpReader::parseMidiChannels()
+{
+    for (MidiChannel& c : midiChannels_) {
+        c.program = in_.integer();
+        c.volume = in_.byte();
+        c.balance = in_.byte();
+        in_.skip(6); // chorus, reverb, phaser, tremolo, two unused bytes
+    }
+}
+
+namespace {
+
+// Channel volume and balance are stored in steps of 8 (0 to 16) of the MIDI range.
+std::int64_t channelLevel(std::int64_t stored)
+{
+    return std::clamp<std::int64_t>(stored * 8, 0, 127);
+}
+
+} // namespace
+
+TrackInstrument GpReader::trackInstrument(std::uint8_t flags, std::int64_t port,
+                                          std::int64_t channel, std::int64_t bank) const
+{
+    TrackInstrument ins;
+    ins.Bank = bank;
+    ins.Percussion = (flags & kTrackDrums) != 0 || channel == kDrumChannel;
+    if (port >= 1 && channel >= 1 && channel <= 16) {
+        const auto index = static_cast<std::size_t>((port - 1) * 16 + (channel - 1));
+        if (index < midiChannels_.size()) {
+            const MidiChannel& c = midiChannels_[index];
+            ins.Program = std::clamp<std::int64_t>(c.program, 0, 127);
+            ins.Volume = channelLevel(c.volume);
+            ins.Pan = channelLevel(c.balance);
+        }
+    }
+    return ins;
+}
+
 Track GpReader::parseTrack()
 {
     Track t;
-    in_.skip(1); // flags
+    const std::uint8_t flags = in_.byte();
     t.Name = readByteSizeStringPadded(kTrackNameWidth);
     std::int64_t strings = in_.integer();
     std::array<std::int64_t, kMaxStrings> tuning{};
     for (auto& midi : tuning)
         midi = in_.integer();
-    for (int i = 0; i < 5; ++i)
-        in_.skipInteger(); // port, channel, effect channel, fret count, capo
+    const std::int64_t port = in_.integer();
+    const std::int64_t channel = in_.integer();
+    for (int i = 0; i < 3; ++i)
+        in_.skipInteger(); // effect channel, fret count, capo
     in_.skip(4);           // colour
+    std::int64_t bank = 0;
     if (isGP5()) {
-        in_.skip(format_.layout510 ? kTrackRestGp510 : kTrackRestGp500);
+        const std::string_view block =
+            in_.field(format_.layout510 ? kTrackRestGp510 : kTrackRestGp500);
+        if (block.size() > kTrackBankOffset)
+            bank = static_cast<std::uint8_t>(block[kTrackBankOffset]);
         if (format_.layout510) {
             skipIntByteSizeString(); // RSE effect
             skipIntByteSizeString(); // RSE effect category
         }
     }
+    t.Instrument = trackInstrument(flags, port, channel, bank);
     if (strings < 1 || strings > kMaxStrings)
         strings = kDefaultStrings;
     t.TuningMIDI.assign(tuning.begin(), tuning.begin() + strings);

@@ -67,6 +67,15 @@ private:
     // tied note continues.
     using StringFrets = std::array<std::int64_t, 8>;
 
+    // One entry of the song's table of 64 MIDI channels (4 ports of 16).
+    struct MidiChannel
+    {
+        std::int64_t program = 0;
+        std::int64_t volume = 0;
+        std::int64_t balance = 0;
+    };
+    static constexpr std::size_t kMidiChannels = 64;
+
     bool isGP3() const { return format_.version == GpVersion::GP3; }
     bool isGP5() const { return format_.version == GpVersion::GP5; }
 
@@ -81,6 +90,10 @@ private:
     void skipLyrics();
     void skipPageSetupGP5();
     std::int64_t parseTempoAndKey();
+    void parseMidiChannels();
+    // The instrument of a track from its flags and the channel table entry it names.
+    TrackInstrument trackInstrument(std::uint8_t flags, std::int64_t port, std::int64_t channel,
+                                    std::int64_t bank) const;
     // GP5: the measure numbers of the 19 navigation signs, kept until the headers are read.
     void parseDirectionTable();
     void applyDirectionTable(std::vector<MeasureHeader>& headers) const;
@@ -120,6 +133,7 @@ private:
     std::int64_t measureIndex_ = 0;
     std::int64_t beatTick_ = 0;
     std::vector<TempoChange> tempoChanges_;
+    std::array<MidiChannel, kMidiChannels> midiChannels_{};
     std::int64_t firstMissingMeasure_ = 0;
     ReadBudget budget_;
     // First chord name met in the kept voice of the measure being read.

@@ -261,12 +261,20 @@ std::optional<NoteEntry> convertNote(pugi::xml_node note)
     if (f.fret && f.str) {
         e.Note.Fret = *f.fret;
         e.Str = *f.str;
+        e.Articulation = parseTrimmedInt(childText(note, "InstrumentArticulation"));
         return e;
     }
-    // A fret or string that is written but unreadable drops the note; only notes written by
-    // pitch alone (no fret or string at all) are placed by pitch.
-    if (f.fretWritten || f.stringWritten)
-        return std::nullopt;
+    e.Articulation = parseTrimmedInt(childText(note, "InstrumentArticulation"));
+    // A fret or string that is written but unreadable drops the note, unless a drum kit can
+    // place it by its articulation; only notes written by pitch alone (no fret or string at
+    // all) are placed by pitch.
+    if (f.fretWritten || f.stringWritten) {
+        if (!e.Articulation)
+            return std::nullopt;
+        e.Unplaced = true;
+        e.Pitch = e.Midi;
+        return e;
+    }
     std::int64_t pitch = 0;
     if (f.toneStep && f.octave && !__builtin_mul_overflow(*f.octave, 12, &pitch) &&
         !__builtin_add_overflow(pitch, *f.toneStep, &pitch))

@@ -27,10 +27,15 @@ struct NoteEntry
     std::optional<std::int64_t> TrillPitch;
     // First note of a legato pair; hammer-on or pull-off follows from the next note's fret.
     bool HopoOrigin = false;
+    // Index into the track's drum-kit articulations ("InstrumentArticulation").
+    std::optional<std::int64_t> Articulation;
+    // The fret or string is written but unreadable: only a drum kit can still place the note,
+    // by the drum its articulation names.
+    bool Unplaced = false;
 };
 
 // Converts one "Note" element; empty when the note has neither a usable fret and string nor a
-// pitch.
+// pitch nor a drum-kit articulation.
 std::optional<NoteEntry> convertNote(pugi::xml_node note);
 
 // General MIDI percussion number of a GP6 drum-kit element and variation; empty for an element

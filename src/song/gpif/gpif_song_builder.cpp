@@ -35,6 +35,9 @@ struct MasterBarInfo
 struct TrackShape
 {
     Track track;
+    // The drum kit's articulations in file order (elements one after the other): the General
+    // MIDI drum each one sounds; -1 where none is given.
+    std::vector<std::int64_t> drumOutputs;
     std::size_t firstBar = 0;
     ChordCatalog chords;
 };
@@ -195,6 +198,81 @@ void applyTuning(pugi::xml_node node, Track& track)
     } else {
         setTuning(track, standardTuningMIDI());
     }
+}
+
+// A 0..1 mixer setting as a MIDI controller value.
+std::int64_t midiLevel(double level)
+{
+    return std::clamp<std::int64_t>(std::llround(std::clamp(level, 0.0, 1.0) * 127.0), 0, 127);
+}
+
+// The sound a GP7 track selects at its start: the one its first "Sound" automation names
+// ("path;name;role"), else its first.
+pugi::xml_node selectedSound(pugi::xml_node track)
+{
+    const pugi::xml_node sounds = track.child("Sounds");
+    std::string_view wanted;
+    std::int64_t wantedBar = std::numeric_limits<std::int64_t>::max();
+    for (pugi::xml_node a : track.child("Automations").children("Automation")) {
+        if (trim(childText(a, "Type")) != "Sound")
+            continue;
+        const auto bar = parseTrimmedInt(childText(a, "Bar")).value_or(0);
+        if (bar < wantedBar) {
+            wantedBar = bar;
+            wanted = trim(childText(a, "Value"));
+        }
+    }
+    for (pugi::xml_node sound : sounds.children("Sound")) {
+        const std::string key = std::string(trim(childText(sound, "Path"))) + ";" +
+                                std::string(trim(childText(sound, "Name"))) + ";" +
+                                std::string(trim(childText(sound, "Role")));
+        if (!wanted.empty() && key == wanted)
+            return sound;
+    }
+    return sounds.child("Sound");
+}
+
+void applyInstrument(pugi::xml_node node, Track& track)
+{
+    TrackInstrument& ins = track.Instrument;
+    const pugi::xml_node gm = node.child("GeneralMidi");
+    if (gm) {
+        // GP6: the General MIDI settings stand on their own.
+        ins.Program =
+            std::clamp<std::int64_t>(parseTrimmedInt(childText(gm, "Program")).value_or(0), 0, 127);
+        ins.Percussion = isPercussion(node) ||
+                         parseTrimmedInt(childText(gm, "PrimaryChannel")).value_or(-1) == 9;
+    } else {
+        // GP7 and later: the selected sound's MIDI patch; the drum kit by instrument type or
+        // by its channel (10, counted from 1).
+        const pugi::xml_node midi = selectedSound(node).child("MIDI");
+        ins.Program = std::clamp<std::int64_t>(
+            parseTrimmedInt(childText(midi, "Program")).value_or(0), 0, 127);
+        ins.Bank =
+            std::clamp<std::int64_t>(parseTrimmedInt(childText(midi, "MSB")).value_or(0), 0, 127);
+        ins.Percussion = trim(childText(node.child("InstrumentSet"), "Type")) == "drumKit" ||
+                         parseTrimmedInt(childText(node.child("MidiConnection"), "PrimaryChannel"))
+                                 .value_or(-1) == 9;
+    }
+    // The mixer strip: pan is its twelfth parameter, volume its thirteenth (0..1 each).
+    const auto params = words(childText(node.child("RSE").child("ChannelStrip"), "Parameters"));
+    if (params.size() > 12) {
+        if (const auto pan = parseDecimal(params[11]))
+            ins.Pan = midiLevel(*pan);
+        if (const auto volume = parseDecimal(params[12]))
+            ins.Volume = midiLevel(*volume);
+    }
+}
+
+std::vector<std::int64_t> drumOutputs(pugi::xml_node track)
+{
+    std::vector<std::int64_t> out;
+    for (pugi::xml_node element :
+         track.child("InstrumentSet").child("Elements").children("Element")) {
+        for (pugi::xml_node a : element.child("Articulations").children("Articulation"))
+            out.push_back(parseTrimmedInt(childText(a, "OutputMidiNumber")).value_or(-1));
+    }
+    return out;
 }
 
 std::size_t staffCount(pugi::xml_node track)
@@ -406,14 +484,22 @@ private:
         const Track& track = shape_.track;
         std::vector<bool> used(static_cast<std::size_t>(strings_) + 1, false);
         std::vector<const NoteEntry*> sources;
+        const bool drums = track.Instrument.Percussion;
+        std::vector<std::int64_t> placeBy;
         for (std::string_view id : entry.NoteIDs) {
             const auto found = tables_.notes.find(id);
             if (found == tables_.notes.end())
                 continue;
             const NoteEntry& e = found->second;
+            const std::int64_t drum = drums ? drumOf(e) : -1;
+            // A note whose fret or string cannot be read stays only when its drum is known.
+            if (e.Unplaced && drum < 0)
+                continue;
             NoteData& n = beat.Notes.emplace_back(e.Note);
             n.TremoloPick = entry.TremoloPick;
-            if (e.Str) {
+            n.Drum = drum;
+            placeBy.push_back(e.Unplaced ? drum : e.Pitch.value_or(-1));
+            if (e.Str && !e.Unplaced) {
                 n.String = saturatingSub(strings_, *e.Str);
                 if (n.String >= 1 && n.String <= strings_)
                     used[static_cast<std::size_t>(n.String)] = true;
@@ -423,8 +509,8 @@ private:
         for (std::size_t i = 0; i < sources.size(); ++i) {
             const NoteEntry& e = *sources[i];
             NoteData& n = beat.Notes[i];
-            if (!e.Str && e.Pitch)
-                placeByPitch(*e.Pitch, track, used, n);
+            if ((!e.Str || e.Unplaced) && placeBy[i] >= 0)
+                placeByPitch(placeBy[i], track, used, n);
             if (e.TrillPitch && n.Trill) {
                 if (const auto pitch = notePitch(e, n, track))
                     n.Trill->Fret = saturatingAdd(n.Fret, saturatingSub(*e.TrillPitch, *pitch));
@@ -433,6 +519,27 @@ private:
             }
             hopo.push_back(e.HopoOrigin);
         }
+    }
+
+    // The General MIDI drum of a note on the drum kit: its articulation's output when the kit
+    // gives one, else the note's own "Midi" number or pitch, else its fret on the kit's strings
+    // (tuned to 0, so the fret is the drum number); -1 when none is in MIDI's range.
+    std::int64_t drumOf(const NoteEntry& e) const
+    {
+        std::int64_t drum = -1;
+        const auto& outputs = shape_.drumOutputs;
+        if (e.Articulation && *e.Articulation >= 0 &&
+            static_cast<std::size_t>(*e.Articulation) < outputs.size())
+            drum = outputs[static_cast<std::size_t>(*e.Articulation)];
+        if (drum < 0 || drum > 127)
+            drum = e.Midi.value_or(e.Pitch.value_or(-1));
+        if ((drum < 0 || drum > 127) && e.Str && !e.Unplaced) {
+            const std::int64_t s = saturatingSub(strings_, *e.Str);
+            if (s >= 1 && s <= strings_)
+                drum = saturatingAdd(shape_.track.TuningMIDI[static_cast<std::size_t>(s - 1)],
+                                     e.Note.Fret);
+        }
+        return drum >= 0 && drum <= 127 ? drum : -1;
     }
 
     const Tables& tables_;
@@ -456,6 +563,9 @@ std::vector<TrackShape> trackShapes(const GpifDocument& doc)
         if (s.track.Name.empty())
             s.track.Name = "Track " + std::to_string(t + 1);
         applyTuning(gt.Node, s.track);
+        applyInstrument(gt.Node, s.track);
+        if (s.track.Instrument.Percussion)
+            s.drumOutputs = drumOutputs(gt.Node);
         s.firstBar = bar;
         s.chords = buildGP6ChordCatalog(gt.Node);
         // A track's staves take consecutive entries of each master bar's bar list.
