@@ -205,6 +205,46 @@ void PageViews::markStartBeat(shell::Position songPosition)
     }
 }
 
+bool PageViews::placePassage(view::TabStaff& staff, std::int64_t track) const
+{
+    shell::Position from;
+    shell::Position to;
+    if (passage_) {
+        from = passage_->from;
+        to = passage_->to;
+        if (song_ && track != 0 && from.valid()) {
+            // The beats of this track that sound within the passage; where it has none at an
+            // end, the whole of that measure.
+            const shell::Position a = shell::mapBeat(*song_, 0, track, from);
+            from = a.valid() ? a : shell::Position{from.measure, 0};
+            const shell::Position b = shell::mapBeatEnd(*song_, 0, track, to);
+            to = b.valid() ? b : shell::Position{to.measure, -1};
+        }
+    }
+    shell::Position first{staff.PassageFirstMeasure, staff.PassageFirstBeat};
+    shell::Position last{staff.PassageLastMeasure, staff.PassageLastBeat};
+    bool changed = shell::placePassage(first, last, staff.MeasureOffset,
+                                       static_cast<std::int64_t>(staff.Measures.size()), from, to);
+    staff.PassageFirstMeasure = static_cast<int>(first.measure);
+    staff.PassageFirstBeat = static_cast<int>(first.beat);
+    staff.PassageLastMeasure = static_cast<int>(last.measure);
+    staff.PassageLastBeat = static_cast<int>(last.beat);
+    const bool loopShown = loopOn_ && first.valid();
+    changed = changed || staff.LoopOn != loopShown;
+    staff.LoopOn = loopShown;
+    return changed;
+}
+
+void PageViews::showPassage(std::optional<playback::LoopRange> passage, bool loopOn)
+{
+    passage_ = passage;
+    loopOn_ = loopOn && passage.has_value();
+    for (std::size_t i = 0; i < staffWidgets_.size(); ++i) {
+        if (placePassage(*staffWidgets_[i], staffTracks_[i]))
+            staffWidgets_[i]->Refresh();
+    }
+}
+
 void PageViews::showPlayingBeat(shell::Position songPosition)
 {
     view::TabStaff* followed = nullptr;
@@ -259,6 +299,7 @@ view::TabStaff* PageViews::makeTabStaff(std::span<const song::MeasureData> measu
         staff->SelectedMeasure = static_cast<int>(start.measure - offset);
         staff->SelectedBeat = static_cast<int>(start.beat);
     }
+    placePassage(*staff, track);
     staffWidgets_.push_back(staff);
     staffTracks_.push_back(track);
     return staff;

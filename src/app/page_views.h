@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/view_settings.h"
+#include "playback/loop.h"
 #include "shell/track_choice.h"
 #include "shell/transport.h"
 #include "song/song.h"
@@ -8,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -62,6 +64,10 @@ public:
     // The view follows the playing beat on the track TrackChoice says.
     void markStartBeat(shell::Position songPosition);
     void showPlayingBeat(shell::Position songPosition);
+    // Shows the practice passage (first-track beats, as the loop takes them) on every staff over
+    // the beats of its own track that sound within it, marked as looping when `loopOn`; staves
+    // built later show it too. None clears it. Only staves whose band changed are redrawn.
+    void showPassage(std::optional<playback::LoopRange> passage, bool loopOn);
 
     // Which tracks the view shows and which one playback follows. A new song starts from the
     // choice `rememberedChoice` gives (set with setRememberedChoice).
@@ -102,6 +108,12 @@ private:
     std::function<void(int, int)> extend_;
     // Whether the press that led to the beat click being handled held Shift.
     bool shiftPressed_ = false;
+    // Applies the passage shown to one staff; true when the staff must be redrawn.
+    bool placePassage(view::TabStaff& staff, std::int64_t track) const;
+
+    // The passage on show and whether it loops, for every staff made from now on as well.
+    std::optional<playback::LoopRange> passage_;
+    bool loopOn_ = false;
     // The scroll area of the current view, to follow the playing beat.
     QScrollArea* pageScroll_ = nullptr;
     HeadingDecorator decorate_;

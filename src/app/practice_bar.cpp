@@ -63,6 +63,7 @@ PracticeBar::PracticeBar(Parts parts)
         },
         [this](int measure, int beat) {
             practice_.ExtendTo({measure, beat});
+            showPassage();
             showTrainerStatus();
         });
 }
@@ -209,6 +210,7 @@ QMenu* PracticeBar::buildMenu(QWidget* parent)
 void PracticeBar::songOpened()
 {
     practice_.SongChanged();
+    showPassage();
     fillTrackList();
     showTrainerStatus();
 }
@@ -216,6 +218,7 @@ void PracticeBar::songOpened()
 void PracticeBar::songClosing()
 {
     practice_.SongChanged();
+    showPassage();
     filling_ = true;
     trackList_->clear();
     trackList_->setEnabled(false);
@@ -288,6 +291,7 @@ void PracticeBar::toggleLoop()
     if (!documents_.currentSong())
         here = playback::Position{};
     practice_.ToggleLoop(here);
+    showPassage();
     showTrainerStatus();
 }
 
@@ -312,6 +316,11 @@ void PracticeBar::applyTrainer()
                                                        everySpin_->value(), targetSpin_->value()});
     }
     showTrainerStatus();
+}
+
+void PracticeBar::showPassage()
+{
+    pages_.showPassage(practice_.Selection(), practice_.LoopOn());
 }
 
 void PracticeBar::showTrainerStatus()

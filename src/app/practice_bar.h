@@ -73,6 +73,8 @@ private:
     void fillTrackList();
     void applyTrainer();
     void showTrainerStatus();
+    // Puts the passage and the loop as they now stand on the staves.
+    void showPassage();
     QAction* addAction(QWidget* window, const QString& text, const QList<QKeySequence>& keys,
                        std::function<void()> fn);
 

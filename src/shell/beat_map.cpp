@@ -65,4 +65,26 @@ playback::Position mapBeat(const song::Song& song, std::int64_t from, std::int64
     return {position.measure, beat};
 }
 
+playback::Position mapBeatEnd(const song::Song& song, std::int64_t from, std::int64_t to,
+                              playback::Position position)
+{
+    const song::Track* a = trackOf(song, from);
+    const song::Track* b = trackOf(song, to);
+    if (!a || !b || !measureOf(*b, position.measure))
+        return {};
+    if (position.beat == -1)
+        return position;
+    const std::int64_t tick = beatTick(*a, position.measure, position.beat);
+    if (tick < 0)
+        return {};
+    const std::int64_t end =
+        tick + song::effectiveDuration(a->Measures[static_cast<std::size_t>(position.measure)]
+                                           .Beats[static_cast<std::size_t>(position.beat)]
+                                           .Duration);
+    const std::int64_t beat = beatAtTick(*b, position.measure, end - 1);
+    if (beat < 0)
+        return {};
+    return {position.measure, beat};
+}
+
 } // namespace corvanta::shell

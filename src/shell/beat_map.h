@@ -24,4 +24,10 @@ std::int64_t beatAtTick(const song::Track& track, std::int64_t measure, std::int
 playback::Position mapBeat(const song::Song& song, std::int64_t from, std::int64_t to,
                            playback::Position position);
 
+// The last beat of track `to` that starts before beat `position` of track `from` has ended:
+// where a passage ending on that beat ends in track `to`. A beat of -1 (the whole measure)
+// stays -1. None when either track or the measure is missing or `to` has no beat there.
+playback::Position mapBeatEnd(const song::Song& song, std::int64_t from, std::int64_t to,
+                              playback::Position position);
+
 } // namespace corvanta::shell

@@ -4,6 +4,7 @@
 #include "view/staff_texts.h"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 
 namespace corvanta::view {
@@ -181,6 +182,7 @@ void StaffBuilder::addPiece(int piece, DrawList& out) const
     addTopRows(m, f, out);
     if (p.showsTimeSignature)
         addTimeSignature(m, f, out);
+    addPassage(f, out);
     if (p.firstBeat < p.endBeat) {
         addHighlights(f, out);
         addBeatRows(m, f, out);
@@ -239,6 +241,45 @@ void StaffBuilder::addTimeSignature(const song::MeasureData& m, const Frame& f, 
                &pal_.background);
     addCentred(out, den, cx, mid + h / 2, pal_.secondaryText, kTimeSignatureStyle,
                &pal_.background);
+}
+
+void StaffBuilder::addPassage(const Frame& f, DrawList& out) const
+{
+    const MeasurePiece& p = *f.piece;
+    const int firstMeasure = fields_.PassageFirstMeasure;
+    const int lastMeasure = fields_.PassageLastMeasure;
+    if (firstMeasure < 0 || p.measure < firstMeasure || p.measure > lastMeasure)
+        return;
+    // The passage's beats within this piece, and whether it goes on beyond either side.
+    const int from = p.measure == firstMeasure ? std::max(fields_.PassageFirstBeat, 0) : 0;
+    const int to = p.measure == lastMeasure && fields_.PassageLastBeat >= 0
+                       ? fields_.PassageLastBeat
+                       : std::numeric_limits<int>::max();
+    const int first = std::max(from, p.firstBeat);
+    const int last = std::min(to, p.endBeat - 1);
+    const bool beginsHere = p.measure == firstMeasure && from >= p.firstBeat;
+    const bool endsHere = p.measure == lastMeasure && to < p.endBeat;
+    double left = p.x0 + 1;
+    double right = p.x1 - 1;
+    if (p.firstBeat < p.endBeat) {
+        if (first > last)
+            return;
+        // Within a system the band runs on across bar lines; it starts and ends at beat cells.
+        left = first == p.firstBeat && !beginsHere ? p.x0 : layout_.beat(p.measure, first).left + 1;
+        right = last == p.endBeat - 1 && !endsHere ? p.x1 : layout_.beat(p.measure, last).right - 1;
+    }
+    const double top = f.v - 9;
+    const double bottom = f.v + f.t + 9;
+    addRect(out, left, top, right - left, bottom - top,
+            fields_.LoopOn ? pal_.loopPassage : pal_.passage);
+    if (!fields_.LoopOn)
+        return;
+    // A bracket under the looped beats, closed at the passage's two ends.
+    addLine(out, left, bottom, right, bottom, pal_.loopBracket, 2);
+    if (beginsHere)
+        addLine(out, left, bottom - 6, left, bottom, pal_.loopBracket, 2);
+    if (endsHere)
+        addLine(out, right, bottom - 6, right, bottom, pal_.loopBracket, 2);
 }
 
 void StaffBuilder::addHighlights(const Frame& f, DrawList& out) const

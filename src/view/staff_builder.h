@@ -32,6 +32,7 @@ private:
     void addRepeatDots(double x, double v, DrawList& out) const;
     void addTopRows(const song::MeasureData& m, const Frame& f, DrawList& out) const;
     void addTimeSignature(const song::MeasureData& m, const Frame& f, DrawList& out) const;
+    void addPassage(const Frame& f, DrawList& out) const;
     void addHighlights(const Frame& f, DrawList& out) const;
     void addBeatRows(const song::MeasureData& m, const Frame& f, DrawList& out) const;
     void addSpans(const song::MeasureData& m, const Frame& f, DrawList& out) const;

@@ -23,6 +23,9 @@ constexpr StaffPalette kDark{
     .activeBeat = {80, 170, 255, 55},
     .startPosition = {80, 220, 120, 60},
     .startMarker = {60, 220, 120, 220},
+    .passage = {255, 200, 70, 38},
+    .loopPassage = {255, 110, 190, 58},
+    .loopBracket = {255, 130, 200, 230},
 };
 
 constexpr StaffPalette kLight{
@@ -44,6 +47,9 @@ constexpr StaffPalette kLight{
     .activeBeat = {0, 140, 255, 40},
     .startPosition = {0, 180, 80, 45},
     .startMarker = {0, 160, 60, 200},
+    .passage = {240, 170, 0, 48},
+    .loopPassage = {220, 40, 150, 42},
+    .loopBracket = {190, 20, 130, 220},
 };
 
 } // namespace

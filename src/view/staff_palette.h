@@ -25,6 +25,9 @@ struct StaffPalette
     Color activeBeat;    // beat being played
     Color startPosition; // selected beat
     Color startMarker;   // triangle over the selected beat
+    Color passage;       // band behind the beats of the chosen passage
+    Color loopPassage;   // the same band while the loop plays it
+    Color loopBracket;   // bracket under the looped passage
 };
 
 // The dark or the light look.

@@ -33,6 +33,15 @@ struct TabStaffFields
     int ActiveBeat = -1;
     int SelectedMeasure = -1;
     int SelectedBeat = -1;
+    // The passage chosen for practice, both ends included, as indices into Measures and their
+    // beats; a last beat of -1 runs to the end of its measure. PassageFirstMeasure -1: none.
+    // A passage that runs on past this staff is cut to its measures by whoever sets it.
+    int PassageFirstMeasure = -1;
+    int PassageFirstBeat = -1;
+    int PassageLastMeasure = -1;
+    int PassageLastBeat = -1;
+    // Whether playback loops over the passage, which then shows in its own tone and bracket.
+    bool LoopOn = false;
     BeatClickedFn OnBeatClicked;
 };
 

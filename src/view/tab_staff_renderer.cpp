@@ -82,8 +82,9 @@ TabStaffRenderer::Inputs TabStaffRenderer::currentInputs(double width) const
 
 TabStaffRenderer::Highlights TabStaffRenderer::currentHighlights() const
 {
-    return {fields_.ActiveMeasure, fields_.ActiveBeat, fields_.SelectedMeasure,
-            fields_.SelectedBeat};
+    return {fields_.ActiveMeasure,      fields_.ActiveBeat,          fields_.SelectedMeasure,
+            fields_.SelectedBeat,       fields_.PassageFirstMeasure, fields_.PassageFirstBeat,
+            fields_.PassageLastMeasure, fields_.PassageLastBeat,     fields_.LoopOn};
 }
 
 std::size_t TabStaffRenderer::segmentOfPiece(int piece) const
@@ -161,6 +162,20 @@ std::vector<Bounds> TabStaffRenderer::Refresh(double width)
         changed.push_back(highlights_.selectedMeasure);
         changed.push_back(now.selectedMeasure);
     }
+    if (now.passageFirstMeasure != highlights_.passageFirstMeasure ||
+        now.passageFirstBeat != highlights_.passageFirstBeat ||
+        now.passageLastMeasure != highlights_.passageLastMeasure ||
+        now.passageLastBeat != highlights_.passageLastBeat || now.loopOn != highlights_.loopOn) {
+        // Every measure of the old and of the new passage: its band may run across them all.
+        const int count = static_cast<int>(fields_.Measures.size());
+        for (const auto& h : {highlights_, now}) {
+            if (h.passageFirstMeasure < 0)
+                continue;
+            const int last = std::min(h.passageLastMeasure, count - 1);
+            for (int m = std::max(h.passageFirstMeasure, 0); m <= last; ++m)
+                changed.push_back(m);
+        }
+    }
     highlights_ = now;
     std::sort(changed.begin(), changed.end());
     changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
@@ -172,8 +187,8 @@ std::vector<Bounds> TabStaffRenderer::Refresh(double width)
         if (m < 0 || m >= static_cast<int>(fields_.Measures.size()))
             continue;
         rebuildMeasure(m);
-        // Only the highlight cells and the start marker can differ: they stay inside the
-        // piece, from the marker above the first line to just below the last.
+        // Only the highlight cells, the passage band and the start marker can differ: they
+        // stay inside the piece, from the marker above the first line to just below the last.
         for (int id : layout_->piecesOf(m)) {
             const MeasurePiece& p = layout_->pieces()[static_cast<std::size_t>(id)];
             const double v = layout_->firstLine(p.system);

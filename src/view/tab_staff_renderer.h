@@ -53,7 +53,8 @@ public:
     const std::vector<DrawSegment>& Segments() const { return segments_; }
     std::size_t ObjectCount() const;
     // Brings the objects up to date with the fields at this width and returns the areas
-    // whose drawing changed (everything after a full rebuild).
+    // whose drawing changed (everything after a full rebuild). A moved highlight or passage
+    // redoes only the measures it left and reached.
     std::vector<Bounds> Refresh(double width);
 
 private:
@@ -78,6 +79,11 @@ private:
         int activeBeat = -1;
         int selectedMeasure = -1;
         int selectedBeat = -1;
+        int passageFirstMeasure = -1;
+        int passageFirstBeat = -1;
+        int passageLastMeasure = -1;
+        int passageLastBeat = -1;
+        bool loopOn = false;
     };
 
     Inputs currentInputs(double width) const;

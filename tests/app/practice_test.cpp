@@ -16,6 +16,7 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <algorithm>
 #include <thread>
 
 namespace corvanta::app::testing {
@@ -235,6 +236,64 @@ TEST_F(PracticeTest, ShiftClickChoosesThePassageTheLoopPlays)
         << "a shift-click does not move the start";
     QTest::keyClick(tv.window(), Qt::Key_L);
     EXPECT_EQ(playback.Loop(), passage);
+}
+
+TEST_F(PracticeTest, StavesShowThePassageAndTheLoopUntilTheFileCloses)
+{
+    TabViewer& tv = viewer();
+    const QString path = writeScore("a.gp5", twoTracks(8));
+    openViaDialog(path);
+    tv.window()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tv.window()));
+    view::TabStaff* staff = tv.pages().staffWidgets()[0];
+    const QPoint from(60, 60);
+    const QPoint to(staff->width() * 2 / 5, 60);
+    const view::BeatHit a = staff->beatAt(from.x(), from.y());
+    const view::BeatHit b = staff->beatAt(to.x(), to.y());
+    ASSERT_TRUE(a.found && b.found);
+    ASSERT_NE(a.measure, b.measure);
+
+    struct Marked
+    {
+        int firstMeasure, firstBeat, lastMeasure, lastBeat;
+        bool loop;
+        bool operator==(const Marked&) const = default;
+    };
+    auto marked = [](const view::TabStaff* s) {
+        return Marked{s->PassageFirstMeasure, s->PassageFirstBeat, s->PassageLastMeasure,
+                      s->PassageLastBeat, s->LoopOn};
+    };
+    auto everyStaff = [&](const Marked& want) {
+        const auto& staves = tv.pages().staffWidgets();
+        return !staves.empty() && std::all_of(staves.begin(), staves.end(),
+                                              [&](auto* s) { return marked(s) == want; });
+    };
+    const Marked none{-1, -1, -1, -1, false};
+    const Marked passage{a.measure, a.beat, b.measure, b.beat, false};
+    Marked looping = passage;
+    looping.loop = true;
+    EXPECT_TRUE(everyStaff(none));
+
+    QTest::mouseClick(staff, Qt::LeftButton, Qt::NoModifier, from);
+    EXPECT_TRUE(everyStaff(none)) << "a plain click chooses no passage";
+    QTest::mouseClick(staff, Qt::LeftButton, Qt::ShiftModifier, to);
+    EXPECT_TRUE(everyStaff(passage)) << "both tracks' staves show it";
+    EXPECT_FALSE(staff->renderer().Segments().empty());
+    QTest::keyClick(tv.window(), Qt::Key_L);
+    EXPECT_TRUE(everyStaff(looping));
+
+    // Staves made afresh, for one track alone, show it as well.
+    tv.practiceBar().showTrack(1);
+    ASSERT_EQ(tracksOnShow(tv), (std::vector<std::int64_t>{1}));
+    EXPECT_TRUE(everyStaff(looping));
+    QTest::keyClick(tv.window(), Qt::Key_L);
+    EXPECT_TRUE(everyStaff(passage)) << "loop off, the passage stays";
+
+    tv.documents().closeFile();
+    EXPECT_TRUE(tv.pages().staffWidgets().empty());
+    EXPECT_EQ(tv.practiceBar().practice().Selection(), std::nullopt);
+    openViaDialog(path);
+    EXPECT_TRUE(everyStaff(none)) << "the closed file's passage is gone";
 }
 
 TEST_F(PracticeTest, DragFromABeatChoosesThePassage)

@@ -55,6 +55,32 @@ TEST(BeatMap, BeatOfAnotherTrackSoundingAtTheSameMoment)
     EXPECT_EQ(beatAtTick(song->Tracks[1], 0, 99999), 7);
 }
 
+TEST(BeatMap, PassageEndIsTheLastBeatStartingBeforeTheEndedBeatStops)
+{
+    const auto song = threeRhythms();
+    struct Case
+    {
+        const char* name;
+        std::int64_t from, to;
+        Position at;
+        Position expected;
+    };
+    const std::vector<Case> cases = {
+        {"third quarter ends after the sixth eighth", 0, 1, {0, 2}, {0, 5}},
+        {"last quarter ends with the measure", 0, 1, {1, 3}, {1, 7}},
+        {"an eighth ends inside a quarter", 1, 0, {0, 4}, {0, 2}},
+        {"the whole note starts before any quarter ends", 0, 2, {0, 0}, {0, 0}},
+        {"whole measure stays whole", 0, 1, {1, -1}, {1, -1}},
+        {"whole measure of a missing measure", 0, 2, {1, -1}, {-1, -1}},
+        {"no such beat", 0, 1, {0, 9}, {-1, -1}},
+        {"no such track", 0, 5, {0, 0}, {-1, -1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(mapBeatEnd(*song, c.from, c.to, c.at), c.expected);
+    }
+}
+
 TEST(Navigation, KeysMoveTheStartPositionByBeatAndMeasure)
 {
     // Measure 2 has no beats; the last has two.

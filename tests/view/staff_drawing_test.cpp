@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -224,6 +225,132 @@ TEST(StaffDrawing, HighlightsCoverTheirBeatOnly)
             EXPECT_GT(active[0].x, b.left);
             EXPECT_LT(active[0].x + active[0].w, b.right);
         }
+    }
+}
+
+// Whether a point lies in a filled rectangle.
+bool covers(const RectItem& r, double x, double y)
+{
+    return x >= r.x && x <= r.x + r.w && y >= r.y && y <= r.y + r.h;
+}
+
+TEST(StaffDrawing, PassageBandCoversItsBeatsOnEverySystemItSpansAndNoOthers)
+{
+    std::vector<MeasureData> ms;
+    for (int i = 0; i < 16; ++i)
+        ms.push_back(measure(i + 1, {beat({note(1, 0)}), beat({note(2, 1)}), beat({note(3, 2)}),
+                                     beat({note(4, 3)})}));
+    for (const bool dark : {false, true}) {
+        for (const bool loop : {false, true}) {
+            SCOPED_TRACE(std::string(dark ? "dark" : "light") + (loop ? ", looping" : ""));
+            TabStaffFields f = staffOf(ms);
+            f.DarkMode = dark;
+            const StaffLayout l = layoutOf(f);
+            ASSERT_GT(l.numSystems(), 2);
+            // From the second beat of the second measure of the first system to the third beat
+            // of the first measure of the second system.
+            const auto& sys0 = l.systems()[0];
+            const auto& sys1 = l.systems()[1];
+            const int firstMeasure =
+                l.pieces()[static_cast<std::size_t>(sys0.firstPiece + 1)].measure;
+            const int lastMeasure = l.pieces()[static_cast<std::size_t>(sys1.firstPiece)].measure;
+            f.PassageFirstMeasure = firstMeasure;
+            f.PassageFirstBeat = 1;
+            f.PassageLastMeasure = lastMeasure;
+            f.PassageLastBeat = 2;
+            f.LoopOn = loop;
+            const DrawList list = rebuild(f, kWidth);
+            const StaffPalette& p = staffPalette(dark);
+            const auto bands = rectsColoured(list, loop ? p.loopPassage : p.passage);
+            EXPECT_TRUE(rectsColoured(list, loop ? p.passage : p.loopPassage).empty());
+            ASSERT_FALSE(bands.empty());
+
+            for (int m = 0; m < static_cast<int>(ms.size()); ++m) {
+                const double y = l.firstLine(l.systemOf(m)) + l.linesSpan() / 2;
+                for (int b = 0; b < static_cast<int>(ms[static_cast<std::size_t>(m)].Beats.size());
+                     ++b) {
+                    const bool inside = (m > firstMeasure || (m == firstMeasure && b >= 1)) &&
+                                        (m < lastMeasure || (m == lastMeasure && b <= 2));
+                    const double x = l.beat(m, b).x;
+                    const bool banded = std::any_of(bands.begin(), bands.end(),
+                                                    [&](const auto& r) { return covers(r, x, y); });
+                    EXPECT_EQ(banded, inside) << "measure " << m << " beat " << b;
+                }
+            }
+            // The band reaches to the passage's ends and no further, on both systems.
+            double left = 1e9, right = -1e9, firstLineEnd = -1e9;
+            for (const auto& r : bands) {
+                if (r.y < l.systemTop(1)) {
+                    left = std::min(left, r.x);
+                    firstLineEnd = std::max(firstLineEnd, r.x + r.w);
+                } else {
+                    right = std::max(right, r.x + r.w);
+                    EXPECT_GT(r.y, l.systemTop(1));
+                    EXPECT_LT(r.y + r.h, l.systemTop(1) + l.systemHeight());
+                }
+            }
+            EXPECT_GE(firstLineEnd,
+                      l.pieces()[static_cast<std::size_t>(sys0.endPiece - 1)].x1 - 0.5)
+                << "runs on to the end of the first line";
+            EXPECT_GT(left, l.beat(firstMeasure, 0).x);
+            EXPECT_LT(left, l.beat(firstMeasure, 1).x);
+            EXPECT_GT(right, l.beat(lastMeasure, 2).x);
+            EXPECT_LT(right, l.beat(lastMeasure, 3).x);
+
+            // Looping, a bracket runs under the band and closes at both ends.
+            const auto bracket = linesColoured(list, p.loopBracket);
+            if (!loop) {
+                EXPECT_TRUE(bracket.empty());
+                continue;
+            }
+            auto tickAt = [&](double x) {
+                return std::any_of(bracket.begin(), bracket.end(), [&](const LineItem& li) {
+                    return li.x1 == li.x2 && std::abs(li.x1 - x) < 0.5;
+                });
+            };
+            EXPECT_TRUE(tickAt(left));
+            EXPECT_TRUE(tickAt(right));
+            EXPECT_EQ(std::count_if(bracket.begin(), bracket.end(),
+                                    [](const LineItem& li) { return li.x1 == li.x2; }),
+                      2)
+                << "no closing tick where the passage runs on across a line break";
+        }
+    }
+    EXPECT_NE(staffPalette(false).passage, staffPalette(true).passage);
+    EXPECT_NE(staffPalette(false).passage, staffPalette(false).loopPassage);
+}
+
+TEST(StaffDrawing, PassageOverAMeasureWithoutBeatsKeepsItsBandUnbroken)
+{
+    auto ms = plainMeasures(3);
+    ms[1].Beats.clear();
+    struct Case
+    {
+        const char* name;
+        int firstMeasure, firstBeat, lastMeasure, lastBeat;
+        bool middleBanded;
+    };
+    const std::vector<Case> cases = {
+        {"across it", 0, 0, 2, 0, true},
+        {"the whole of it", 1, 0, 1, -1, true},
+        {"ends before it", 0, 0, 0, -1, false},
+        {"none", -1, -1, -1, -1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TabStaffFields f = staffOf(ms);
+        f.PassageFirstMeasure = c.firstMeasure;
+        f.PassageFirstBeat = c.firstBeat;
+        f.PassageLastMeasure = c.lastMeasure;
+        f.PassageLastBeat = c.lastBeat;
+        const StaffLayout l = layoutOf(f);
+        const MeasurePiece& middle = l.pieces()[1];
+        const double y = l.firstLine(0) + l.linesSpan() / 2;
+        const auto bands = rectsColoured(rebuild(f, kWidth), staffPalette(false).passage);
+        EXPECT_EQ(
+            std::any_of(bands.begin(), bands.end(),
+                        [&](const auto& r) { return covers(r, (middle.x0 + middle.x1) / 2, y); }),
+            c.middleBanded);
     }
 }
 

@@ -14,10 +14,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace corvanta::view {
 namespace {
@@ -106,6 +109,65 @@ TEST(TabStaffRenderer, HighlightMovesGiveTheSameListAsAFreshRebuild)
         EXPECT_EQ(r.Objects(), rebuild(f, 700)) << m.activeMeasure << "/" << m.activeBeat << " "
                                                 << m.selectedMeasure << "/" << m.selectedBeat;
     }
+}
+
+TEST(TabStaffRenderer, PassageChangesGiveTheSameListAsAFreshRebuildAndRepaintTheirBands)
+{
+    const auto ms = busyMeasures();
+    TabStaffFields f;
+    f.Measures = ms;
+    f.ActiveMeasure = 5;
+    f.ActiveBeat = 1;
+    TabStaffRenderer r(f);
+    r.Layout(700);
+
+    struct Step
+    {
+        int firstMeasure, firstBeat, lastMeasure, lastBeat;
+        bool loop;
+    };
+    const std::vector<Step> steps = {
+        {1, 2, 1, 2, false},     {1, 2, 2, 0, false},  {1, 2, 6, 1, false},  // grows over lines
+        {1, 2, 6, 1, true},      {2, 0, 6, 1, true},   {0, 0, 8, -1, true},  // the whole staff
+        {4, 1, 4, -1, true},     {4, 1, 4, -1, false}, {3, 0, 3, -1, false}, // no beats in 3
+        {-1, -1, -1, -1, false},
+    };
+    for (const Step& s : steps) {
+        const std::string name = std::to_string(s.firstMeasure) + "." +
+                                 std::to_string(s.firstBeat) + "-" + std::to_string(s.lastMeasure) +
+                                 "." + std::to_string(s.lastBeat) + (s.loop ? " loop" : "");
+        SCOPED_TRACE(name);
+        const auto& pal = staffPalette(false);
+        auto bandsAndBrackets = [&] {
+            const DrawList all = r.Objects();
+            std::vector<Bounds> out;
+            for (const Color c : {pal.passage, pal.loopPassage})
+                for (const RectItem& rect : rectsColoured(all, c))
+                    out.push_back(boundsOf(rect));
+            for (const LineItem& line : linesColoured(all, pal.loopBracket))
+                out.push_back(boundsOf(line));
+            return out;
+        };
+        const std::vector<Bounds> old = bandsAndBrackets();
+        f.PassageFirstMeasure = s.firstMeasure;
+        f.PassageFirstBeat = s.firstBeat;
+        f.PassageLastMeasure = s.lastMeasure;
+        f.PassageLastBeat = s.lastBeat;
+        f.LoopOn = s.loop;
+        const std::vector<Bounds> dirty = r.Refresh(700);
+        EXPECT_EQ(r.Objects(), rebuild(f, 700));
+        // Whatever band or bracket went or came lies inside the repainted area.
+        std::vector<Bounds> drawn = bandsAndBrackets();
+        drawn.insert(drawn.end(), old.begin(), old.end());
+        for (const Bounds& b : drawn) {
+            const bool repainted = std::any_of(dirty.begin(), dirty.end(), [&](const Bounds& d) {
+                return d.left <= b.left + 0.5 && b.right <= d.right + 0.5 && d.top <= b.top + 0.5 &&
+                       b.bottom <= d.bottom + 0.5;
+            });
+            EXPECT_TRUE(repainted) << b.left << "," << b.top << " " << b.right << "," << b.bottom;
+        }
+    }
+    EXPECT_TRUE(r.Refresh(700).empty()) << "nothing changed";
 }
 
 TEST(TabStaffRenderer, AHighlightMoveRepaintsOnlyTheSystemsInvolved)
