@@ -96,6 +96,8 @@ struct BeatData
     std::int64_t Slap = 0;
     // 0 none, 1 up, 2 down.
     std::int64_t PickStroke = 0;
+    // The chord name written over the beat; empty when the beat names none.
+    std::string Chord;
 
     bool operator==(const BeatData&) const = default;
 };

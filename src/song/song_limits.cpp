@@ -137,6 +137,8 @@ void repairSongText(Song& song)
         for (MeasureData& m : t.Measures) {
             repair(m.Chord);
             repair(m.Direction);
+            for (BeatData& b : m.Beats)
+                repair(b.Chord);
         }
     }
 }

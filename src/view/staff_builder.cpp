@@ -314,7 +314,7 @@ void StaffBuilder::addBeatRows(const song::MeasureData& m, const Frame& f, DrawL
         if (rows.chord >= 0) {
             std::string chord = beatChordText(m, static_cast<std::size_t>(b));
             if (!chord.empty())
-                addText(out, std::move(chord), place.left + 3, f.row(rows.chord) + 1, pal_.chord,
+                addText(out, std::move(chord), place.x - 3, f.row(rows.chord) + 1, pal_.chord,
                         kChordStyle);
         }
         if (rows.marks < 0)

@@ -76,16 +76,17 @@ BeatNeeds needsOf(const song::MeasureData& m, std::size_t index, const StaffLine
     const std::string marks = beatMarkText(b);
     if (!marks.empty())
         need.right = std::max(need.right, textWidth(marks, kMarkStyle) - 1);
-    const double natural = need.left + need.right;
     const std::string chord = beatChordText(m, index);
-    const double chordWidth = chord.empty() ? 0 : textWidth(chord, kChordStyle) + 6;
+    if (!chord.empty())
+        need.right = std::max(need.right, textWidth(chord, kChordStyle) - 1);
+    const double natural = need.left + need.right;
     double byDuration =
         kQuarterWidth * std::pow(static_cast<double>(song::effectiveDuration(b.Duration)) /
                                      static_cast<double>(song::kTicksPerQuarter),
                                  kDurationPower);
     if (options.showRhythm && b.Notes.empty())
         byDuration = std::max(byDuration, 20.0);
-    need.cell = std::max({natural, chordWidth, std::min(byDuration, 4 * kQuarterWidth)});
+    need.cell = std::max(natural, std::min(byDuration, 4 * kQuarterWidth));
     return need;
 }
 
@@ -143,6 +144,7 @@ void StaffLayout::computeRows(std::span<const song::MeasureData> measures, const
         chord = chord || !m.Chord.empty();
         for (std::size_t i = 0; i < m.Beats.size(); ++i) {
             const auto& b = m.Beats[i];
+            chord = chord || !b.Chord.empty();
             marks = marks || !beatMarkText(b).empty();
             for (const auto& n : b.Notes) {
                 if (lines.lineOf(n) == 0)

@@ -89,7 +89,13 @@ std::string beatMarkText(const song::BeatData& b)
 
 std::string beatChordText(const song::MeasureData& m, std::size_t beat)
 {
-    return beat == 0 ? m.Chord : std::string();
+    if (beat >= m.Beats.size())
+        return {};
+    if (!m.Beats[beat].Chord.empty() || beat != 0)
+        return m.Beats[beat].Chord;
+    const bool beatsNameChords = std::any_of(
+        m.Beats.begin(), m.Beats.end(), [](const song::BeatData& b) { return !b.Chord.empty(); });
+    return beatsNameChords ? std::string() : m.Chord;
 }
 
 std::string bendAmountText(const song::BendEnvelope& bend)

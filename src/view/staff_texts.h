@@ -22,7 +22,8 @@ std::string directionText(const song::MeasureData& m);
 // stroke and trill or tremolo picking, separated by spaces. Empty when it has none.
 std::string beatMarkText(const song::BeatData& b);
 
-// Chord name written over a beat: the measure's chord stands over its first beat.
+// Chord name written over a beat: its own chord. A measure none of whose beats names a chord
+// shows the measure's chord over its first beat.
 std::string beatChordText(const song::MeasureData& m, std::size_t beat);
 
 // The largest pitch a bend reaches, as guitarists write it: "¼", "½", "full", "1½", "2"...

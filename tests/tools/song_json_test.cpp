@@ -38,6 +38,7 @@ song::Song richSong()
     b.FadeIn = true;
     b.Slap = 2;
     b.PickStroke = 1;
+    b.Chord = "G7/B";
     song::MeasureData m{
         1,
         3,
@@ -92,7 +93,7 @@ TEST(SongJson, EveryFieldUnderItsModelNameInModelOrder)
     const auto& beat = measure["Beats"][0];
     EXPECT_EQ(keysOf(beat),
               (std::vector<std::string>{"Notes", "Duration", "TremoloBar", "StrokeDown", "StrokeUp",
-                                        "FadeIn", "Slap", "PickStroke"}));
+                                        "FadeIn", "Slap", "PickStroke", "Chord"}));
     const auto& note = beat["Notes"][0];
     EXPECT_EQ(keysOf(note), (std::vector<std::string>{"String",
                                                       "Fret",
@@ -123,6 +124,7 @@ TEST(SongJson, EveryFieldUnderItsModelNameInModelOrder)
     EXPECT_EQ(note["Trill"].dump(), R"({"Fret":9,"Duration":16})");
     EXPECT_EQ(note["GraceNote"].dump(), R"({"Fret":5,"Dynamic":6,"Duration":3,"OnBeat":true})");
     EXPECT_EQ(beat["TremoloBar"].dump(), R"({"Type":6,"Value":-100,"Points":[]})");
+    EXPECT_EQ(beat["Chord"], "G7/B");
     EXPECT_EQ(measure["RepeatAlternative"], 5);
     EXPECT_EQ(j["TempoText"], "Fast");
     EXPECT_EQ(measure["Directions"].dump(),

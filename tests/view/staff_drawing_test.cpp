@@ -557,17 +557,85 @@ TEST(StaffDrawing, PitchedTrackBelowItsTuningShowsNoteNames)
     EXPECT_EQ(texts, (std::vector<std::string>{"B3", "G2", "A#3"}));
 }
 
+// A chord name and the beat whose cell holds it (-1 for none).
+struct Shown
+{
+    std::string text;
+    int beat;
+
+    bool operator==(const Shown&) const = default;
+};
+
+void PrintTo(const Shown& s, std::ostream* os)
+{
+    *os << '"' << s.text << "\" over beat " << s.beat;
+}
+
 TEST(StaffDrawing, ChordNamesStandOverTheirBeat)
 {
-    auto ms = plainMeasures(2);
-    ms[1].Chord = "F#m7b5";
-    const TabStaffFields f = staffOf(ms);
-    const auto chords = textsColoured(rebuild(f, kWidth), staffPalette(false).chord);
-    ASSERT_EQ(chords.size(), 1u);
-    EXPECT_EQ(chords[0].text, "F#m7b5");
-    const BeatPlace& b = layoutOf(f).beat(1, 0);
-    EXPECT_GE(textBox(chords[0]).left, b.left);
-    EXPECT_LE(textBox(chords[0]).right, b.right);
+    // Sixteenths: cells narrower than the names unless the layout makes room for them.
+    const auto sixteenth = [](const char* chord) {
+        song::BeatData b = beat({note(1, 0)});
+        b.Duration = 240;
+        b.Chord = chord;
+        return b;
+    };
+    struct Case
+    {
+        const char* what;
+        std::string measureChord;
+        std::vector<song::BeatData> beats;
+        std::vector<Shown> shown;
+    };
+    const Case cases[] = {
+        {"the measure's chord over the first beat when no beat names one",
+         "F#m7b5",
+         {beat({note(1, 0)}), beat({note(1, 2)})},
+         {{"F#m7b5", 0}}},
+        {"two chords on neighbouring short beats",
+         "C#m7b5/G#",
+         {sixteenth("C#m7b5/G#"), sixteenth("Bbmaj7#11"), sixteenth(""), sixteenth("")},
+         {{"C#m7b5/G#", 0}, {"Bbmaj7#11", 1}}},
+        {"a later beat's chord, and the measure's chord not repeated over the first",
+         "Am",
+         {sixteenth(""), sixteenth(""), sixteenth("Dsus4"), sixteenth("")},
+         {{"Dsus4", 2}}},
+        {"a chord over a rest",
+         "",
+         {beat(),
+          [] {
+              song::BeatData b = beat();
+              b.Chord = "E7";
+              return b;
+          }()},
+         {{"E7", 1}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto ms = plainMeasures(1);
+        ms.push_back(measure(2, c.beats));
+        ms.back().Chord = c.measureChord;
+        ms.push_back(measure(3, {beat({note(1, 0)})}));
+        const TabStaffFields f = staffOf(ms);
+        const StaffLayout l = layoutOf(f);
+        const auto chords = textsColoured(rebuild(f, kWidth), staffPalette(false).chord);
+        std::vector<Shown> shown;
+        for (const auto& t : chords) {
+            const Bounds box = textBox(t);
+            // The beat whose cell holds the whole name, -1 when none does.
+            int held = -1;
+            for (int b = 0; b < static_cast<int>(c.beats.size()); ++b) {
+                const BeatPlace& p = l.beat(1, b);
+                if (box.left >= p.left && box.right <= p.right && box.left <= p.x)
+                    held = b;
+            }
+            shown.push_back({t.text, held});
+        }
+        EXPECT_EQ(shown, c.shown);
+        for (std::size_t i = 0; i + 1 < chords.size(); ++i)
+            EXPECT_LE(textBox(chords[i]).right, textBox(chords[i + 1]).left)
+                << chords[i].text << " runs into " << chords[i + 1].text;
+    }
 }
 
 TEST(StaffDrawing, RhythmShowsStemsBeamsFlagsDotsRestsAndTuplets)

@@ -63,6 +63,7 @@ ordered_json beatToJson(const song::BeatData& b)
     j["FadeIn"] = b.FadeIn;
     j["Slap"] = b.Slap;
     j["PickStroke"] = b.PickStroke;
+    j["Chord"] = b.Chord;
     return j;
 }
 
@@ -178,6 +179,7 @@ void writeSongJson(const song::Song& song, std::ostream& out, const ordered_json
                 field("FadeIn", beat.FadeIn);
                 field("Slap", beat.Slap);
                 field("PickStroke", beat.PickStroke);
+                field("Chord", beat.Chord);
                 out << '}';
             }
             out << ']';

@@ -588,7 +588,9 @@ void GpReader::parseBeat(BeatData& beat, StringFrets& frets, bool keepNotes)
         std::string chord = parseChord();
         // The measure keeps the first chord its kept voice names.
         if (keepNotes && measureChord_.empty())
-            measureChord_ = std::move(chord);
+            measureChord_ = chord;
+        if (keepNotes)
+            beat.Chord = std::move(chord);
     }
     if (flags & kBeatText)
         skipIntByteSizeString();

@@ -434,21 +434,29 @@ private:
         // Beats and notes may be referenced over and over: the budget counts every use.
         if (!budget_.addBeats(1) || !budget_.addNotes(entry.NoteIDs.size()))
             return;
-        if (m.Chord.empty() && entry.HasChord) {
-            if (const auto chord = shape_.chords.find(entry.ChordID); chord != shape_.chords.end())
-                m.Chord = chord->second;
+        std::string chord;
+        if (entry.HasChord) {
+            if (const auto found = shape_.chords.find(entry.ChordID); found != shape_.chords.end())
+                chord = found->second;
         }
+        if (m.Chord.empty())
+            m.Chord = chord;
 
         BeatData beat;
         std::vector<bool> hopo;
         addNotes(entry, beat, hopo);
         if (entry.Grace) {
-            // A grace beat takes no time: its notes wait for the next beat that does.
+            // A grace beat takes no time: its notes, and a chord it names, wait for the next
+            // beat that does.
             for (const NoteData& n : beat.Notes)
                 pending_.push_back(
                     {n.String, {n.Fret, entry.Dynamic, entry.NoteValue, entry.GraceOnBeat}});
+            if (pendingChord_.empty())
+                pendingChord_ = std::move(chord);
             return;
         }
+        beat.Chord = chord.empty() ? std::move(pendingChord_) : std::move(chord);
+        pendingChord_.clear();
         beat.Duration = entry.Duration;
         beat.TremoloBar = entry.TremoloBar;
         beat.FadeIn = entry.FadeIn;
@@ -550,6 +558,8 @@ private:
     std::vector<bool> hopo_;
     // Grace notes read but not yet attached, with the string each belongs to.
     std::vector<std::pair<std::int64_t, GraceNoteData>> pending_;
+    // The chord a grace beat names, for the beat it ornaments.
+    std::string pendingChord_;
 };
 
 std::vector<TrackShape> trackShapes(const GpifDocument& doc)
