@@ -75,10 +75,7 @@ TEST(ChordCorpus, EveryBeatKeepsTheChordItNames)
           {89, 2, "G(no5)/B"}}},
         // Grace beats come before the named beats of measure 2: the names stay on the beats
         // that take time.
-        {"gp/mns__Supper_s_Ready.gp",
-         1,
-         2,
-         {{1, 0, "Am6"}, {2, 0, "Bsus4"}, {2, 6, "B"}}},
+        {"gp/mns__Supper_s_Ready.gp", 1, 2, {{1, 0, "Am6"}, {2, 0, "Bsus4"}, {2, 6, "B"}}},
         {"gp/mns__Supper_s_Ready.gp", 19, 19, {{19, 0, "F#sus4"}, {19, 2, "F#"}}},
         {"gp/sl__beams-stems-ledger-lines.gp", 1, 1, {{1, 0, "Dadd11/F#"}, {1, 8, "Gadd9/E"}}},
         // GP3-GP5: chord records on the beats. The name field keeps bytes of an older name
