@@ -21,45 +21,7 @@ std::string repeatText(std::string_view unit, int times)
     return out;
 }
 
-std::string joinNonEmpty(const std::vector<std::string>& parts, std::string_view sep)
-{
-    std::string out;
-    for (const auto& p : parts) {
-        if (p.empty())
-            continue;
-        if (!out.empty())
-            out += sep;
-        out += p;
-    }
-    return out;
-}
-
 } // namespace
-
-std::string headerText(const song::Song& song)
-{
-    const std::string rule = repeatText("═", 43);
-    std::string t = rule + "\n";
-    t += song.Title + "\n";
-    if (!song.Subtitle.empty())
-        t += song.Subtitle + "\n";
-    if (!song.Artist.empty())
-        t += "by " + song.Artist + "\n";
-    if (!song.Album.empty())
-        t += "Album: " + song.Album + "\n";
-    t += rule + "\n";
-    if (!song.TempoText.empty())
-        t += song.TempoText + "\n";
-    if (song.Tempo > 0)
-        t += "♩ = " + std::to_string(song.Tempo) + "\n";
-    const std::string signatures = joinNonEmpty({song.TimeSignature, song.KeySignature}, "  |  ");
-    if (!signatures.empty())
-        t += signatures + "\n";
-    t += "Tracks (" + std::to_string(song.Tracks.size()) + "):\n";
-    for (std::size_t i = 0; i < song.Tracks.size(); ++i)
-        t += "  " + std::to_string(i + 1) + ". " + song.Tracks[i].Name + "\n";
-    return t;
-}
 
 std::vector<HeaderLine> headerLines(const song::Song& song)
 {

@@ -8,9 +8,6 @@
 
 namespace corvanta::app {
 
-// Text of the song header: title block between two rules, tempo, signatures and track list.
-std::string headerText(const song::Song& song);
-
 // One line of the song header as it is shown: its text and its size relative to the
 // application's font.
 struct HeaderLine

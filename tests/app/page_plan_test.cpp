@@ -10,37 +10,6 @@
 namespace corvanta::app {
 namespace {
 
-TEST(PagePlan, HeaderTextOfAFullSong)
-{
-    song::Song s;
-    s.Title = "Title";
-    s.Subtitle = "Sub";
-    s.Artist = "Band";
-    s.Album = "Record";
-    s.TempoText = "Moderato";
-    s.Tempo = 96;
-    s.TimeSignature = "3/4";
-    s.KeySignature = "G major";
-    s.Tracks = {testing::namedTrack("Lead"), testing::namedTrack("Bass")};
-    std::string rule;
-    for (int i = 0; i < 43; ++i)
-        rule += "═";
-    EXPECT_EQ(headerText(s), rule + "\nTitle\nSub\nby Band\nAlbum: Record\n" + rule +
-                                 "\nModerato\n♩ = 96\n3/4  |  G major\nTracks (2):\n"
-                                 "  1. Lead\n  2. Bass\n");
-}
-
-TEST(PagePlan, HeaderTextOfAnEmptySong)
-{
-    std::string rule;
-    for (int i = 0; i < 43; ++i)
-        rule += "═";
-    EXPECT_EQ(headerText(song::Song{}), rule + "\n\n" + rule + "\nTracks (0):\n");
-    song::Song onlyKey;
-    onlyKey.KeySignature = "D minor";
-    EXPECT_EQ(headerText(onlyKey), rule + "\n\n" + rule + "\nD minor\nTracks (0):\n");
-}
-
 TEST(PagePlan, TrackHeadingText)
 {
     std::string rule;
