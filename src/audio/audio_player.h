@@ -116,14 +116,6 @@ private:
     std::mutex workersMu_;
     std::condition_variable workersDone_;
     std::size_t workers_ = 0;
-
-    // Guards the due-time mapping below, used by the threads that start notes. Steady-clock
-    // times map to output frames along one straight line from an anchor, so notes keep their
-    // exact spacing; the line is drawn again only when it has drifted from the output.
-    std::mutex clockMu_;
-    bool anchored_ = false;
-    std::int64_t anchorNs_ = 0;
-    double anchorFrame_ = 0.0;
 };
 
 } // namespace corvanta::audio

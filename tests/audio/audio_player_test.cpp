@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 using corvanta::audio::builtinSoundFont;
 using corvanta::audio::builtinSoundFontNotice;
@@ -271,9 +272,11 @@ TEST(AudioPlayer, DueNotesStartAtTheirOwnFrame)
 {
     CapturedEngine e;
     e.loadPiano();
-    // The output has run for a while, so the engine knows where it stands.
-    for (int i = 0; i < 4; ++i)
+    // The output has run for a while at a device's pace, so the engine knows where it stands.
+    for (int i = 0; i < 4; ++i) {
         ASSERT_TRUE(e.out->Pull(1024));
+        std::this_thread::sleep_for(std::chrono::microseconds(1024 * 1000000 / 44100));
+    }
     e.out->clear();
     const std::uint64_t base = e.player->mixer().framesMixed();
     const auto now = std::chrono::steady_clock::now().time_since_epoch();
