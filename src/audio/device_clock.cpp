@@ -10,10 +10,12 @@ namespace {
 // A mix start this far (in seconds of audio) off the line means the device stalled or started
 // over: the old line no longer says anything about the new one.
 constexpr double kJumpSeconds = 0.1;
+// A line this far (in seconds) from the fit jumps to it rather than bending towards it.
+constexpr double kLeapSeconds = 0.02;
 // Below this spread of times (a variance, in square seconds) the rate is not measured yet.
 constexpr double kMinTimeVariance = 1.0;
 // No real device is this far from its nominal rate; a fit that says so is noise.
-constexpr double kMaxRateError = 0.005;
+constexpr double kMaxRateError = 0.001;
 
 } // namespace
 
@@ -31,10 +33,13 @@ void DeviceClock::restart(std::int64_t ns, std::uint64_t frames, double rate)
 void DeviceClock::Observe(std::int64_t ns, std::uint64_t frames)
 {
     if (resetWanted_.exchange(false, std::memory_order_acq_rel) || !started_ ||
-        ns <= lastNs_ || frames < lastFrames_) {
+        frames < lastFrames_) {
         restart(ns, frames, nominalRate_);
         return;
     }
+    // Mixes asked for in one burst (as a device fills its buffer) say nothing about its pace.
+    if (ns <= lastNs_)
+        return;
     const Line before = placed_;
     const double dt = static_cast<double>(ns - lastNs_) * 1e-9;
     const double dy = static_cast<double>(frames - lastFrames_);
@@ -66,14 +71,16 @@ void DeviceClock::Observe(std::int64_t ns, std::uint64_t frames)
     if (vx >= kMinTimeVariance)
         rate = std::clamp((sxy_ / s0_ - mx * my) / vx, nominalRate_ * (1.0 - kMaxRateError),
                           nominalRate_ * (1.0 + kMaxRateError));
-    // Steer the published line towards the fit: its slope aims at the fit's rate plus what
-    // makes good the distance between the two over about ten seconds, and turns towards that
-    // aim by a bounded step per second, so the line bends too gently for any two neighbouring
-    // notes to hear it.
+    // Steer the published line towards the fit: its slope is the fit's rate plus what makes
+    // good the distance between the two over about ten seconds (within a bound), so the line
+    // bends too gently for any two neighbouring notes to hear it and never overshoots.
     const double fitted = static_cast<double>(frames) + my - rate * mx;
-    const double aim = rate + (fitted - expected) / 10.0;
-    const double turn = kMaxTurnPpmPerSecond * 1e-6 * nominalRate_ * dt;
-    placed_ = {ns, expected, before.rate + std::clamp(aim - before.rate, -turn, turn)};
+    const double steer = kMaxSteerPpm * 1e-6 * nominalRate_;
+    if (std::fabs(fitted - expected) > kLeapSeconds * nominalRate_)
+        placed_ = {ns, fitted, rate}; // far off, as after the first bursts: no gentle way back
+    else
+        placed_ = {ns, expected,
+                   rate + std::clamp((fitted - expected) / kSteerSeconds, -steer, steer)};
     publish(placed_);
 }
 

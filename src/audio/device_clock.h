@@ -12,10 +12,10 @@ namespace corvanta::audio {
 // frames themselves are played at the device's own steady rate, which differs from the
 // nominal rate by up to a few hundred parts per million. So the clock fits one straight line,
 // frames against time, through the recent mix starts (a least-squares fit that forgets over
-// about `kMemorySeconds`). The line it answers along follows that fit, turning its slope by at
-// most `kMaxTurnPpmPerSecond` of the rate each second, so a note keeps its distance from its
-// neighbours within a small fraction of a millisecond while the line still follows the
-// device's rate instead of drifting away from it.
+// about `kMemorySeconds`). The line it answers along follows that fit, closing the distance
+// over about `kSteerSeconds` with a slope at most `kMaxSteerPpm` off the fit's rate, so a note
+// keeps its distance from its neighbours within a small fraction of a millisecond while the
+// line still follows the device's rate instead of drifting away from it.
 //
 // `Observe` runs on the mixing thread: no lock, no allocation. `FrameAt` may run on any thread;
 // the line is published under an even/odd sequence count.
@@ -23,7 +23,8 @@ class DeviceClock
 {
 public:
     static constexpr double kMemorySeconds = 60.0;
-    static constexpr double kMaxTurnPpmPerSecond = 20.0;
+    static constexpr double kSteerSeconds = 10.0;
+    static constexpr double kMaxSteerPpm = 500.0;
 
     explicit DeviceClock(double nominalRate) : nominalRate_(nominalRate) {}
 

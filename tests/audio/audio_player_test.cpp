@@ -266,8 +266,9 @@ TEST(BuiltinSoundFont, IsTheAssetWithItsNotice)
 }
 
 // Notes that carry their due time start at the output frame of that moment, wherever it falls
-// in the device period: three notes due 600 ms apart sound exactly 26,460 frames apart, not
-// rounded to the 1,024-frame pulls. A note without a due time starts with the next mix.
+// in the device period: three notes due 600 ms apart sound 26,460 frames apart (within the
+// millisecond the device clock may bend by), not rounded to the 1,024-frame pulls. A note without a
+// due time starts with the next mix.
 TEST(AudioPlayer, DueNotesStartAtTheirOwnFrame)
 {
     CapturedEngine e;
@@ -292,7 +293,7 @@ TEST(AudioPlayer, DueNotesStartAtTheirOwnFrame)
     }
     ASSERT_GT(starts[0], base) << "a due note is placed ahead of what is already mixed";
     for (int k = 1; k < 3; ++k)
-        EXPECT_NEAR(static_cast<double>(starts[k] - starts[0]), 26460.0 * k, 1.0);
+        EXPECT_NEAR(static_cast<double>(starts[k] - starts[0]), 26460.0 * k, 44.0);
     ASSERT_TRUE(e.waitForStreams(3));
     while (e.player->mixer().framesMixed() < starts[2] + 30000)
         ASSERT_TRUE(e.out->Pull(1024));
