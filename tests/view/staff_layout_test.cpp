@@ -79,13 +79,14 @@ TEST(StaffLayout, LongerNotesGetMoreRoomAndBusyMeasuresMore)
 TEST(StaffLayout, WideLabelsWidenTheirBeat)
 {
     const auto wide = [](song::NoteData& n) {
-        n.Harmonic = 2;
-        n.Vibrato = true;
+        n.Harmonic = 1;
+        n.Tapping = true;
+        n.GhostNote = true;
     };
     const std::vector<MeasureData> ms = {
         measure(1, {beatOf(240, {note(1, 12, wide)}), beatOf(240, {note(1, 12)})})};
     const StaffLayout l = layoutOf(ms, 1200);
-    // "12A.H.~" is seven monospace characters of size 12: the cell holds it with room.
+    // "<T(12)>" is seven monospace characters of size 12: the cell holds it with room.
     EXPECT_GE(cellWidth(l, 0, 0), 7 * 12 * 0.62);
     EXPECT_GT(cellWidth(l, 0, 0), cellWidth(l, 0, 1));
 }
