@@ -43,7 +43,7 @@ inline constexpr TextStyle kKeyStyle{10, true, false};
 inline constexpr TextStyle kClefStyle{13, true, false};
 inline constexpr TextStyle kSmallClefStyle{7, true, false};
 // Room the clef takes at the start of every system.
-inline constexpr double kClefRoom = 18;
+inline constexpr double kClefRoom = 22;
 
 double textWidth(std::string_view text, TextStyle style);
 

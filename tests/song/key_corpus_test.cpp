@@ -25,8 +25,8 @@ TEST(KeyCorpus, EveryMeasureCarriesTheKeyOfItsMasterBar)
     // The file's master bars name 0, 0, 6 ... 1 sharps, then 1 to 7 flats; seven flats have
     // no name in the key tables, so that measure's key is unknown.
     const std::vector<std::string> expected = {
-        "C major",  "C major",  "F# major", "B major",  "E major",  "A major",  "D major", "G major",
-        "F major",  "Bb major", "Eb major", "Ab major", "Db major", "Gb major", ""};
+        "C major", "C major",  "F# major", "B major",  "E major",  "A major",  "D major", "G major",
+        "F major", "Bb major", "Eb major", "Ab major", "Db major", "Gb major", ""};
     ASSERT_FALSE(parsed->Tracks.empty());
     for (const auto& track : parsed->Tracks) {
         std::vector<std::string> keys;

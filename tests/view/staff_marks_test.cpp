@@ -95,19 +95,24 @@ TEST(StaffLabel, TheStringLineCarriesOnlyTheNumbersOwnSigns)
          "12", "A.H."},
         {"natural harmonic keeps its brackets", note(1, 12, [](NoteData& n) { n.Harmonic = 1; }),
          "<12>", ""},
-        {"tapped ghost note", note(1, 5, [](NoteData& n) {
-             n.Tapping = true;
-             n.GhostNote = true;
-         }), "T(5)", ""},
+        {"tapped ghost note",
+         note(1, 5,
+              [](NoteData& n) {
+                  n.Tapping = true;
+                  n.GhostNote = true;
+              }),
+         "T(5)", ""},
         {"pinch", note(1, 3, [](NoteData& n) { n.Harmonic = 3; }), "3", "P.H."},
         {"tapped harmonic", note(1, 3, [](NoteData& n) { n.Harmonic = 4; }), "3", "T.H."},
         {"semi harmonic", note(1, 3, [](NoteData& n) { n.Harmonic = 5; }), "3", "S.H."},
-        {"feedback harmonic has no mark", note(1, 3, [](NoteData& n) { n.Harmonic = 6; }), "3",
-         ""},
-        {"dead note", note(1, 3, [](NoteData& n) {
-             n.DeadNote = true;
-             n.Harmonic = 2;
-         }), "x", "A.H."},
+        {"feedback harmonic has no mark", note(1, 3, [](NoteData& n) { n.Harmonic = 6; }), "3", ""},
+        {"dead note",
+         note(1, 3,
+              [](NoteData& n) {
+                  n.DeadNote = true;
+                  n.Harmonic = 2;
+              }),
+         "x", "A.H."},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(fretNumberLabel(c.note), c.label) << c.what;
@@ -147,8 +152,7 @@ TEST(StaffMarks, HarmonicAndVibratoStandAboveTheStaffApartFromTheFret)
     const StaffRows& rows = l.rows();
     ASSERT_GE(rows.vibrato, 0);
     const double top = l.systemTop(0) + rows.vibrato;
-    const auto waves =
-        joinedRuns(linesColoured(list, pal.annotation), top, top + 10);
+    const auto waves = joinedRuns(linesColoured(list, pal.annotation), top, top + 10);
     ASSERT_EQ(waves.size(), 1u);
     EXPECT_GE(waves[0].left, l.beat(0, 0).left);
     EXPECT_LE(waves[0].right, l.beat(0, 0).right);
@@ -166,7 +170,8 @@ TEST(StaffMarks, VibratoOnNeighbouringBeatsIsOneWave)
     const DrawList list = rebuild(f, kWidth);
     const StaffLayout l = layoutOf(f);
     const double top = l.systemTop(0) + l.rows().vibrato;
-    const auto waves = joinedRuns(linesColoured(list, staffPalette(false).annotation), top, top + 10);
+    const auto waves =
+        joinedRuns(linesColoured(list, staffPalette(false).annotation), top, top + 10);
     ASSERT_EQ(waves.size(), 2u);
     EXPECT_LT(waves[0].left, l.beat(0, 0).x);
     EXPECT_GT(waves[0].right, l.beat(0, 2).x);
@@ -225,7 +230,8 @@ std::vector<std::string> tupletNumbers(const std::vector<std::int64_t>& ticks, s
     const DrawList list = rebuild(staffOf(ms), kWidth);
     std::vector<std::string> out;
     for (const auto& t : itemsOf<TextItem>(list)) {
-        if (t.size == kTupletStyle.size && !t.bold && t.monospace && t.color == staffPalette(false).fretText)
+        if (t.size == kTupletStyle.size && !t.bold && t.monospace &&
+            t.color == staffPalette(false).fretText)
             out.push_back(t.text);
     }
     return out;
@@ -286,7 +292,8 @@ TEST(StaffMarks, TrillAlwaysShowsItsWaveWithinItsCell)
             EXPECT_GE(waves[static_cast<std::size_t>(i)].left,
                       textBox(texts[static_cast<std::size_t>(i)]).right);
             EXPECT_LE(waves[static_cast<std::size_t>(i)].right, cell.right);
-            EXPECT_GE(waves[static_cast<std::size_t>(i)].right - waves[static_cast<std::size_t>(i)].left,
+            EXPECT_GE(waves[static_cast<std::size_t>(i)].right -
+                          waves[static_cast<std::size_t>(i)].left,
                       kMinTrillWave - 1e-9);
         }
     }
@@ -380,8 +387,8 @@ TEST(StaffClef, EverySystemOpensWithTabWrittenDownwardsBeforeItsFirstBeat)
         SCOPED_TRACE(s);
         const auto at = static_cast<std::size_t>(3 * s);
         EXPECT_EQ(clef[at].text + clef[at + 1].text + clef[at + 2].text, "TAB");
-        const MeasurePiece& first =
-            l.pieces()[static_cast<std::size_t>(l.systems()[static_cast<std::size_t>(s)].firstPiece)];
+        const MeasurePiece& first = l.pieces()[static_cast<std::size_t>(
+            l.systems()[static_cast<std::size_t>(s)].firstPiece)];
         const BeatPlace& beat = l.beat(first.measure, 0);
         const double top = l.firstLine(s);
         for (std::size_t i = at; i < at + 3; ++i) {
@@ -415,8 +422,8 @@ TEST(StaffClef, DrumTabOpensWithThePercussionClef)
     const auto bars = rectsColoured(list, pal.secondaryText);
     ASSERT_EQ(bars.size(), static_cast<std::size_t>(2 * l.numSystems()));
     for (int s = 0; s < l.numSystems(); ++s) {
-        const MeasurePiece& first =
-            l.pieces()[static_cast<std::size_t>(l.systems()[static_cast<std::size_t>(s)].firstPiece)];
+        const MeasurePiece& first = l.pieces()[static_cast<std::size_t>(
+            l.systems()[static_cast<std::size_t>(s)].firstPiece)];
         for (int k = 0; k < 2; ++k) {
             const RectItem& r = bars[static_cast<std::size_t>(2 * s + k)];
             EXPECT_GE(r.x, first.x0);
