@@ -136,6 +136,7 @@ LayoutOptions optionsOf(const TabStaffFields& fields)
 struct StaffBuilder::Frame
 {
     const MeasurePiece* piece;
+    int pieceId;
     double u; // system top
     double v; // first line
     double t; // first to last line
@@ -187,7 +188,8 @@ void StaffBuilder::addPiece(int piece, DrawList& out) const
 {
     const MeasurePiece& p = layout_.pieces()[static_cast<std::size_t>(piece)];
     const auto& m = fields_.Measures[static_cast<std::size_t>(p.measure)];
-    Frame f{&p, layout_.systemTop(p.system), layout_.firstLine(p.system), layout_.linesSpan()};
+    Frame f{&p, piece, layout_.systemTop(p.system), layout_.firstLine(p.system),
+            layout_.linesSpan()};
 
     if (p.clef > 0)
         addClef(f, out);
@@ -388,7 +390,7 @@ double StaffBuilder::chordRoomEnd(const Frame& f, int beat) const
     constexpr double kGap = 4;
     const MeasurePiece& p = *f.piece;
     const StaffSystem& sys = layout_.systems()[static_cast<std::size_t>(p.system)];
-    const int here = static_cast<int>(&p - layout_.pieces().data());
+    const int here = f.pieceId;
     for (int id = here; id < sys.endPiece; ++id) {
         const MeasurePiece& q = layout_.pieces()[static_cast<std::size_t>(id)];
         const auto& m = fields_.Measures[static_cast<std::size_t>(q.measure)];
