@@ -90,7 +90,8 @@ TEST(SongJson, EveryFieldUnderItsModelNameInModelOrder)
     EXPECT_EQ(keysOf(measure),
               (std::vector<std::string>{"Number", "Numerator", "Denominator", "Chord", "Direction",
                                         "RepeatOpen", "RepeatClose", "RepeatAlternative", "Beats",
-                                        "Directions"}));
+                                        "Directions", "Key"}));
+    EXPECT_EQ(measure["Key"], "A minor");
     const auto& beat = measure["Beats"][0];
     EXPECT_EQ(keysOf(beat),
               (std::vector<std::string>{"Notes", "Duration", "TremoloBar", "StrokeDown", "StrokeUp",
