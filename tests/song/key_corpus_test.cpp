@@ -37,5 +37,33 @@ TEST(KeyCorpus, EveryMeasureCarriesTheKeyOfItsMasterBar)
     EXPECT_EQ(parsed->KeySignature, "C major");
 }
 
+// GP4 and GP5 files that step through every key: C, then one to seven sharps, one to seven
+// flats, first major and then minor, closing in C minor. The headers state each new key; the
+// measures after the last statement keep it.
+TEST(KeyCorpus, MeasuresOfBinaryFilesFollowTheirHeadersKeys)
+{
+    if (!corpusAvailable())
+        GTEST_SKIP() << "shared corpus not found at " << testing::corpusDir()
+                     << "; the real-file check needs it";
+    const std::vector<std::string> tonics = {"C", "G",  "D",  "A",  "E",  "B",  "F#", "C#",
+                                             "F", "Bb", "Eb", "Ab", "Db", "Gb", "Cb"};
+    std::vector<std::string> expected;
+    for (const char* mode : {" major", " minor"}) {
+        for (const auto& t : tonics)
+            expected.push_back(t + mode);
+    }
+    expected.push_back("C minor");
+    expected.push_back("C minor");
+    for (const char* file : {"gp4/sl__keysig.gp4", "gp5/sl__keysig.gp5"}) {
+        const auto parsed = parseGPFile(readCorpusFile(file));
+        ASSERT_TRUE(parsed.ok()) << file << ": " << parsed.error().text();
+        ASSERT_EQ(parsed->Tracks.size(), 1u) << file;
+        std::vector<std::string> keys;
+        for (const auto& m : parsed->Tracks[0].Measures)
+            keys.push_back(m.Key);
+        EXPECT_EQ(keys, expected) << file;
+    }
+}
+
 } // namespace
 } // namespace corvanta::song
