@@ -240,26 +240,35 @@ TEST(GpNoteEffects, SlideCodesAreSignedInGp4AndABitSetInGp5)
     }
 }
 
-TEST(GpNoteEffects, Gp5HarmonicsCarryBytesByType)
+// The files number their harmonic kinds their own way; the model holds one numbering for every
+// format (1 natural, 2 artificial, 3 pinch, 4 tapped, 5 semi), so a tapped harmonic is never
+// shown or played as a pinch one. GP5 codes 2 and 3 carry extra bytes.
+TEST(GpNoteEffects, HarmonicKindsReadIntoTheModelsNumbering)
 {
-    const std::pair<int, std::vector<int>> cases[] = {
-        {1, {}}, {2, {0, 1, 2}}, {3, {12}}, {4, {}}, {5, {}}};
-    for (const auto& [type, extra] : cases) {
-        const auto note = noteFollowedByMarker(GpVersion::GP5, [&](GpWriter& w) {
+    struct Case
+    {
+        GpVersion version;
+        int code;
+        std::vector<int> extra;
+        std::int64_t kind;
+    };
+    const Case cases[] = {
+        {GpVersion::GP5, 1, {}, 1},   {GpVersion::GP5, 2, {0, 1, 2}, 2},
+        {GpVersion::GP5, 3, {12}, 4}, {GpVersion::GP5, 4, {}, 3},
+        {GpVersion::GP5, 5, {}, 5},   {GpVersion::GP4, 1, {}, 1},
+        {GpVersion::GP4, 3, {}, 4},   {GpVersion::GP4, 4, {}, 3},
+        {GpVersion::GP4, 5, {}, 5},   {GpVersion::GP4, 15, {}, 2},
+        {GpVersion::GP4, 17, {}, 2},  {GpVersion::GP4, 22, {}, 2},
+        {GpVersion::GP4, 9, {}, 0},
+    };
+    for (const Case& c : cases) {
+        const auto note = noteFollowedByMarker(c.version, [&](GpWriter& w) {
             writeNoteHead(w, 0x28, 1, 3);
-            w.u8(0).u8(0x10).u8(type);
-            for (int b : extra)
+            w.u8(0).u8(0x10).u8(c.code);
+            for (int b : c.extra)
                 w.u8(b);
         });
-        EXPECT_EQ(note.Harmonic, type);
-    }
-    // GP4 stores the code alone, whatever it is.
-    for (int code : {1, 3, 15, 22}) {
-        const auto note = noteFollowedByMarker(GpVersion::GP4, [&](GpWriter& w) {
-            writeNoteHead(w, 0x28, 1, 3);
-            w.u8(0).u8(0x10).u8(code);
-        });
-        EXPECT_EQ(note.Harmonic, code);
+        EXPECT_EQ(note.Harmonic, c.kind) << static_cast<int>(c.version) << " code " << c.code;
     }
 }
 

@@ -12,6 +12,30 @@ namespace corvanta::song::gp {
 
 namespace {
 
+// The model's harmonic kind (1 natural, 2 artificial, 3 pinch, 4 tapped, 5 semi, as GPIF names
+// them) for a GP4 or GP5 harmonic code; 0 for a code neither version writes.
+std::int64_t harmonicKind(std::uint8_t code, bool gp5)
+{
+    switch (code) {
+    case 1:
+        return 1;
+    case 2:
+        return gp5 ? 2 : 0;
+    case 3:
+        return 4;
+    case 4:
+        return 3;
+    case 5:
+        return 5;
+    case 15:
+    case 17:
+    case 22:
+        return gp5 ? 0 : 2;
+    default:
+        return 0;
+    }
+}
+
 constexpr std::int64_t kMaxMeasures = 2000;
 constexpr std::int64_t kMaxTracks = 100;
 constexpr std::int64_t kMinTempo = 30;
@@ -813,12 +837,13 @@ void GpReader::parseNoteEffects(NoteData& note)
     if (flags2 & 0x08)
         note.SlideType = parseSlide(in_.byte());
     if (flags2 & 0x10) {
-        note.Harmonic = in_.byte();
+        const std::uint8_t code = in_.byte();
         // GP5 artificial harmonics name their pitch, tapped ones their fret.
-        if (isGP5() && note.Harmonic == 2)
+        if (isGP5() && code == 2)
             in_.skip(3);
-        else if (isGP5() && note.Harmonic == 3)
+        else if (isGP5() && code == 3)
             in_.skip(1);
+        note.Harmonic = harmonicKind(code, isGP5());
     }
     if (flags2 & 0x20) {
         TrillData trill;
