@@ -425,9 +425,10 @@ QWidget* PageViews::buildMultiPageView(const song::Song& song, shell::Position s
         const int taken = header.empty() ? 0 : headerHeight;
         for (const PageRange& r :
              splitTrackIntoPages(track, staffWidth, height, settings_.showRhythm(), taken)) {
-            QWidget* staff =
+            view::TabStaff* staff =
                 makeTabStaff(all.subspan(r.offset, r.count), static_cast<std::int64_t>(r.offset),
                              track.Tuning, start, track.Instrument.Percussion);
+            staff->Continues = r.offset + r.count < all.size();
             pages.push_back(first ? buildPage(takeHeader({heading, staff})) : buildPage({staff}));
             first = false;
         }

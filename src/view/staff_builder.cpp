@@ -129,7 +129,7 @@ StaffLines linesOf(const TabStaffFields& fields)
 
 LayoutOptions optionsOf(const TabStaffFields& fields)
 {
-    return {fields.ShowRhythm};
+    return {fields.ShowRhythm, fields.Continues};
 }
 
 // Positions shared by every step of one piece.

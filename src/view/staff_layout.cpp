@@ -391,7 +391,7 @@ void StaffLayout::placeMeasures(std::span<const song::MeasureData> measures,
         for (int id : ids)
             natural += pieceWidths[static_cast<std::size_t>(id)];
         const bool last = s + 1 == systemPieces.size();
-        const bool justify = !last || natural > 0.7 * available;
+        const bool justify = !last || options.continues || natural > 0.7 * available;
         const double scale = justify && natural > 0 ? available / natural : 1.0;
         StaffSystem sys;
         sys.firstPiece = ids.empty() ? static_cast<int>(pieces_.size()) : ids.front();

@@ -65,6 +65,9 @@ struct LayoutOptions
 {
     // Stems, beams, flags, dots, tuplets and rests under the tab.
     bool showRhythm = true;
+    // The staff goes on after these measures (on the next page): its last line is filled to
+    // the page width like every other, however short it is.
+    bool continues = false;
 
     bool operator==(const LayoutOptions&) const = default;
 };

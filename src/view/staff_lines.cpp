@@ -104,8 +104,8 @@ std::string StaffLines::labelOf(const song::NoteData& n) const
     // An open hi-hat is marked open, as drum tab writes it.
     if (d == 46)
         hit = "o";
-    if (n.HeavyAccentuatedNote || n.AccentuatedNote)
-        hit = cymbal && d != 46 ? "X" : "O";
+    // Accents are marked above the staff like any other track's; a capital O would read as an
+    // open string's 0.
     if (n.GhostNote)
         hit = "(" + hit + ")";
     return hit;

@@ -26,6 +26,8 @@ struct TabStaffFields
     bool Percussion = false;
     // Stems, beams, flags, dots, tuplets and rests under the tab.
     bool ShowRhythm = true;
+    // More of the track follows on another page: the last line is filled like the others.
+    bool Continues = false;
     // Index within the track of Measures[0]; added to the measure a click reports.
     int MeasureOffset = 0;
     // Highlights, as indices into Measures and their beats; -1 for none.

@@ -510,8 +510,11 @@ TEST(StaffDrawing, DrumTracksGetOneLabelledLinePerPieceWithHits)
                                    n.GraceNote = song::GraceNoteData{38, 0, 1};
                                }),
                           note(2, 0, drum(44))}),
-                    // Files that keep the drum in the fret.
-                    beat({note(1, 49)})})};
+                    // Files that keep the drum in the fret; an accented snare.
+                    beat({note(1, 49), note(2, 0, [](NoteData& n) {
+                              n.Drum = 38;
+                              n.AccentuatedNote = true;
+                          })})})};
     TabStaffFields f = staffOf(ms, {"C-1", "C-1", "C-1", "C-1", "C-1", "C-1"});
     f.Percussion = true;
     const DrawList list = rebuild(f, kWidth);
@@ -527,7 +530,10 @@ TEST(StaffDrawing, DrumTracksGetOneLabelledLinePerPieceWithHits)
         int line;
         std::string text;
     };
-    const std::vector<Hit> hits = {{0, 2, "x"}, {0, 4, "o"}, {1, 2, "x"}, {1, 3, "o"}, {2, 1, "x"}};
+    // An accent is marked above the staff; the hit itself stays a plain "o" (a capital O reads
+    // as an open string's 0).
+    const std::vector<Hit> hits = {{0, 2, "x"}, {0, 4, "o"}, {1, 2, "x"},
+                                   {1, 3, "o"}, {2, 1, "x"}, {2, 3, "o"}};
     const auto labels = textsColoured(list, p.fretText);
     ASSERT_EQ(labels.size(), hits.size());
     for (std::size_t i = 0; i < hits.size(); ++i) {
@@ -538,6 +544,10 @@ TEST(StaffDrawing, DrumTracksGetOneLabelledLinePerPieceWithHits)
         });
         EXPECT_TRUE(found) << "beat " << h.beat << " line " << h.line;
     }
+    const auto accents = textsColoured(list, p.accent);
+    ASSERT_EQ(accents.size(), 1u);
+    EXPECT_EQ(accents[0].text, ">");
+    EXPECT_EQ(centreX(accents[0]), l.beat(0, 2).x);
     // A grace hit is a small hit too, never the drum's number.
     const auto grace = textsColoured(list, p.grace);
     ASSERT_EQ(grace.size(), 1u);

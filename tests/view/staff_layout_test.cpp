@@ -141,6 +141,25 @@ TEST(StaffLayout, SystemsBreakAtThePageWidthAndFullOnesAreJustified)
     }
 }
 
+// The last line of a track keeps its natural width when it is short; a page's last line that
+// the track goes on from (on the next page) is filled to the edge like the lines above it.
+TEST(StaffLayout, ShortLastLineIsFilledOnlyWhenTheStaffContinues)
+{
+    std::vector<MeasureData> ms;
+    for (int i = 0; i < 5; ++i)
+        ms.push_back(measure(i + 1, {beatOf(960, {note(1, 3)}), beatOf(960, {note(2, 5)})}));
+    for (const bool continues : {false, true}) {
+        const StaffLayout l(ms, stringLines({}), 1200, {true, continues});
+        ASSERT_EQ(l.numSystems(), 1);
+        const auto& sys = l.systems().front();
+        const double right = l.pieces()[static_cast<std::size_t>(sys.endPiece - 1)].x1;
+        if (continues)
+            EXPECT_NEAR(right, 1200 - kRightMargin, 1e-6);
+        else
+            EXPECT_LT(right, 0.7 * 1200);
+    }
+}
+
 TEST(StaffLayout, MeasureTooWideForALineContinuesOnTheNext)
 {
     std::vector<song::BeatData> beats;
