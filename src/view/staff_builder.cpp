@@ -143,6 +143,10 @@ struct StaffBuilder::Frame
 
     double lineY(int line) const { return v + kLineSpacing * (line - 1); }
     double row(double offset) const { return u + offset; }
+    // Where bar lines start and end: the first and last lines, or half a line's spacing either
+    // side of a staff that has only one.
+    double barTop() const { return t > 0 ? v : v - kLineSpacing / 2; }
+    double barBottom() const { return t > 0 ? v + t : v + kLineSpacing / 2; }
 };
 
 StaffBuilder::StaffBuilder(const TabStaffFields& fields, const StaffLines& lines,
@@ -181,7 +185,8 @@ void StaffBuilder::addSystemHeader(int system, DrawList& out) const
         const double y = v + kLineSpacing * (i - 1);
         addLine(out, margin, y, sys.right, y, pal_.stringLine, 1);
     }
-    addLine(out, margin, v, margin, v + t, pal_.barLine, 2.5);
+    const double half = t > 0 ? 0 : kLineSpacing / 2;
+    addLine(out, margin, v - half, margin, v + t + half, pal_.barLine, 2.5);
 }
 
 void StaffBuilder::addPiece(int piece, DrawList& out) const
@@ -194,7 +199,7 @@ void StaffBuilder::addPiece(int piece, DrawList& out) const
     if (p.clef > 0)
         addClef(f, out);
     if (p.opens && m.RepeatOpen) {
-        addLine(out, p.start() + 3, f.v, p.start() + 3, f.v + f.t, pal_.barLine, 3.5);
+        addLine(out, p.start() + 3, f.barTop(), p.start() + 3, f.barBottom(), pal_.barLine, 3.5);
         addRepeatDots(p.start() + 11, f.v, out);
     }
     addTopRows(m, f, out);
@@ -745,14 +750,15 @@ void StaffBuilder::addClosingBar(const song::MeasureData& m, const Frame& f, Dra
     const MeasurePiece& p = *f.piece;
     if (!p.closes)
         return;
-    const double bottom = f.v + f.t;
+    const double top = f.barTop();
+    const double bottom = f.barBottom();
     if (m.RepeatClose < 1) {
-        addLine(out, p.x1, f.v, p.x1, bottom, pal_.barLine, 1.5);
+        addLine(out, p.x1, top, p.x1, bottom, pal_.barLine, 1.5);
         return;
     }
     addRepeatDots(p.x1 - 10, f.v, out);
-    addLine(out, p.x1 - 3, f.v, p.x1 - 3, bottom, pal_.barLine, 3.5);
-    addLine(out, p.x1, f.v, p.x1, bottom, pal_.barLine, 1.5);
+    addLine(out, p.x1 - 3, top, p.x1 - 3, bottom, pal_.barLine, 3.5);
+    addLine(out, p.x1, top, p.x1, bottom, pal_.barLine, 1.5);
 }
 
 DrawList rebuild(const TabStaffFields& fields, double width)

@@ -554,6 +554,23 @@ TEST(StaffDrawing, DrumTracksGetOneLabelledLinePerPieceWithHits)
     EXPECT_EQ(grace[0].text, "o");
 }
 
+// A drum staff with nothing struck has a single line; its bar lines still stand across it
+// instead of shrinking to points.
+TEST(StaffDrawing, SingleLineDrumStaffKeepsVisibleBarLines)
+{
+    const std::vector<MeasureData> ms = {measure(1, {beat({})}), measure(2, {beat({})})};
+    TabStaffFields f = staffOf(ms, {"C-1", "C-1", "C-1", "C-1", "C-1", "C-1"});
+    f.Percussion = true;
+    const DrawList list = rebuild(f, kWidth);
+    const auto bars = linesColoured(list, staffPalette(false).barLine);
+    // The opening bar of the line and the closing bar of each measure.
+    ASSERT_EQ(bars.size(), 3u);
+    for (const auto& b : bars) {
+        EXPECT_EQ(b.x1, b.x2);
+        EXPECT_GE(b.y2 - b.y1, kLineSpacing - 1e-9);
+    }
+}
+
 TEST(StaffDrawing, PitchedTrackBelowItsTuningShowsNoteNames)
 {
     const std::vector<MeasureData> ms = {
