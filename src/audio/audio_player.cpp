@@ -124,20 +124,37 @@ core::Status audioPlayer::LoadSoundfont(const std::string& path)
     return loadSoundfontReader(in);
 }
 
-core::Result<bool> audioPlayer::LoadBandSoundfont(const std::string& path)
+core::Result<bool> audioPlayer::LoadBandSoundfont(const std::string& path,
+                                                  const std::function<void(double)>& progress)
 {
     if (IsPluginOverride())
         return false;
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) {
         const std::string cause = std::error_code(errno, std::generic_category()).message();
         return core::Error("audio: open soundfont " + quoted(path) + ": " + cause);
     }
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                    std::istreambuf_iterator<char>());
+    // Read in pieces so that the progress moves while a large SoundFont comes off the disk.
+    const std::streamoff size = in.tellg();
+    in.seekg(0);
+    std::vector<std::uint8_t> bytes;
+    if (size > 0)
+        bytes.reserve(static_cast<std::size_t>(size));
+    constexpr std::size_t kPiece = 1 << 20;
+    std::vector<char> piece(kPiece);
+    while (in) {
+        in.read(piece.data(), static_cast<std::streamsize>(kPiece));
+        bytes.insert(bytes.end(), piece.data(), piece.data() + in.gcount());
+        if (progress && size > 0)
+            progress(0.5 *
+                     std::min(1.0, static_cast<double>(bytes.size()) / static_cast<double>(size)));
+    }
     if (in.bad())
         return core::Error("audio: parse soundfont: read error");
-    auto font = SoundFont::Parse(std::move(bytes), SoundFont::Effects::Off);
+    SoundFont::Progress parsed;
+    if (progress)
+        parsed = [&progress](double share) { progress(0.5 + 0.5 * share); };
+    auto font = SoundFont::Parse(std::move(bytes), SoundFont::Effects::Off, parsed);
     if (!font)
         return core::wrap("audio: parse soundfont", font.error());
     std::shared_ptr<SoundFont> loaded = std::move(font).value();

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <istream>
 #include <map>
 #include <memory>
@@ -51,8 +52,10 @@ public:
 
     // Loads a SoundFont file for the band's instruments unless a plugin has taken playback
     // over, in which case the plugin's SoundFont stays and the file is not read. Returns
-    // whether the file became the note SoundFont. Errors as LoadSoundfont.
-    core::Result<bool> LoadBandSoundfont(const std::string& path);
+    // whether the file became the note SoundFont. Errors as LoadSoundfont. `progress` hears the
+    // share done (0..1): reading the file is the first half, parsing it the second.
+    core::Result<bool> LoadBandSoundfont(const std::string& path,
+                                         const std::function<void(double)>& progress = {});
 
     // Sounds `note` (MIDI key) at `velocity` (0..1) for `durationMs` plus half a second of
     // release tail. Does nothing before a SoundFont has loaded.

@@ -55,6 +55,28 @@ std::int32_t roundedBpm(double bpm)
     return static_cast<std::int32_t>(std::lround(bpm));
 }
 
+nanoseconds addNs(nanoseconds a, std::int64_t b)
+{
+    std::int64_t r = 0;
+    return __builtin_add_overflow(a.count(), b, &r) ? nanoseconds(kMaxNs) : nanoseconds(r);
+}
+
+// The time of `tick` within a measure that starts at `bpm` and changes tempo at `changes`.
+nanoseconds timeOfTick(std::span<const TempoMap::Point> changes, double bpm, std::int64_t tick)
+{
+    nanoseconds at{0};
+    std::int64_t from = 0;
+    for (const TempoMap::Point& c : changes) {
+        if (c.tick > tick)
+            break;
+        const std::int64_t to = std::max(c.tick, from);
+        at = addNs(at, ticksToNs(to - from, tickNanosecondsAt(bpm)));
+        from = to;
+        bpm = c.bpm;
+    }
+    return addNs(at, ticksToNs(tick - from, tickNanosecondsAt(bpm)));
+}
+
 } // namespace
 
 nanoseconds saturatingAdd(nanoseconds a, nanoseconds b)
@@ -181,7 +203,47 @@ Timeline::Layout Timeline::layOut(const song::Song& song, std::size_t j,
             l.beatIndex.push_back(i);
     }
     l.length = advanceTo(length);
+
+    // Every track's beats, each from its first tick to its last.
+    const double startBpm = tempo.tempoAtStart(static_cast<std::int64_t>(j));
+    l.trackBeats.resize(song.Tracks.size());
+    for (std::size_t ti = 0; ti < song.Tracks.size(); ++ti) {
+        const song::Track& track = song.Tracks[ti];
+        if (j >= track.Measures.size())
+            continue;
+        const auto& beats = track.Measures[j].Beats;
+        auto& times = l.trackBeats[ti];
+        times.reserve(beats.size());
+        std::int64_t t = 0;
+        for (const song::BeatData& b : beats) {
+            const std::int64_t next = std::min(t + song::effectiveDuration(b.Duration), kMaxNs / 4);
+            times.push_back(
+                {timeOfTick(changes, startBpm, t), timeOfTick(changes, startBpm, next)});
+            t = next;
+        }
+    }
     return l;
+}
+
+std::optional<Timeline::BeatTime> Timeline::trackBeat(std::size_t step, std::size_t track,
+                                                      std::size_t beat) const
+{
+    if (step >= road_.steps.size())
+        return std::nullopt;
+    const Layout& l = layouts_[static_cast<std::size_t>(road_.steps[step].measure)];
+    if (track >= l.trackBeats.size() || beat >= l.trackBeats[track].size())
+        return std::nullopt;
+    const BeatTime& b = l.trackBeats[track][beat];
+    return BeatTime{saturatingAdd(stepStart_[step], b.start),
+                    saturatingAdd(stepStart_[step], b.end)};
+}
+
+std::size_t Timeline::trackBeats(std::size_t step, std::size_t track) const
+{
+    if (step >= road_.steps.size())
+        return 0;
+    const Layout& l = layouts_[static_cast<std::size_t>(road_.steps[step].measure)];
+    return track < l.trackBeats.size() ? l.trackBeats[track].size() : 0;
 }
 
 Timeline::Cursor Timeline::startAt(std::size_t step, std::int64_t beat) const
