@@ -157,8 +157,8 @@ void SoundFontMenu::finished(Kind kind, const std::string& path,
             parts_.prefs.SetString(kKeySoundFont, path);
     } else if (kind == Kind::Chosen) {
         text = QStringLiteral("SoundFont not used: the instruments stay as they were");
-        parts_.dialogs.showError("Cannot use the SoundFont " + fileName(path).toStdString() +
-                                 ": " + result.warning +
+        parts_.dialogs.showError("Cannot use the SoundFont " + fileName(path).toStdString() + ": " +
+                                 result.warning +
                                  ". The instruments you heard before keep playing.");
     } else {
         text = QStringLiteral("No General MIDI SoundFont: the built-in piano plays");

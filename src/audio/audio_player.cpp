@@ -66,8 +66,15 @@ audioPlayer::~audioPlayer()
         outputOpen_ = false;
     }
     mixer_.Close();
-    std::unique_lock lock(workersMu_);
-    workersDone_.wait(lock, [this] { return workers_ == 0; });
+    {
+        std::unique_lock lock(workersMu_);
+        workersDone_.wait(lock, [this] { return workers_ == 0; });
+    }
+    // Every sound has ended; the waiting threads are told to leave.
+    std::unique_lock lock(poolMu_);
+    closing_ = true;
+    poolWake_.notify_all();
+    poolEmpty_.wait(lock, [this] { return poolThreads_ == 0; });
 }
 
 core::Status audioPlayer::ensureContextLocked()
@@ -210,20 +217,62 @@ template <typename Work> void audioPlayer::startWorker(Work work)
         std::lock_guard lock(workersMu_);
         ++workers_;
     }
-    auto run = [this, work = std::move(work)]() mutable {
+    std::function<void()> job = [this, work = std::move(work)]() mutable {
         work();
         std::lock_guard lock(workersMu_);
         if (--workers_ == 0)
             workersDone_.notify_all();
     };
+    {
+        std::lock_guard lock(poolMu_);
+        // A waiting thread takes it; it is woken after the lock is let go.
+        if (idleThreads_ > jobs_.size()) {
+            jobs_.push_back(std::move(job));
+            poolWake_.notify_one();
+            return;
+        }
+        ++poolThreads_;
+    }
     try {
-        std::thread(std::move(run)).detach();
+        std::thread([this, job = std::move(job)]() mutable {
+            poolThread(std::move(job));
+        }).detach();
     } catch (const std::system_error&) {
         // No thread, no sound: the call must still return at once.
+        {
+            std::lock_guard lock(poolMu_);
+            if (--poolThreads_ == 0)
+                poolEmpty_.notify_all();
+        }
         std::lock_guard lock(workersMu_);
         if (--workers_ == 0)
             workersDone_.notify_all();
     }
+}
+
+void audioPlayer::poolThread(std::function<void()> job)
+{
+    // A thread left waiting this long is not needed for now.
+    constexpr auto kIdleLife = std::chrono::seconds(30);
+    constexpr std::size_t kMaxIdleThreads = 32;
+    for (;;) {
+        job();
+        job = nullptr;
+        std::unique_lock lock(poolMu_);
+        if (closing_ || idleThreads_ >= kMaxIdleThreads)
+            break;
+        ++idleThreads_;
+        const bool woken =
+            poolWake_.wait_for(lock, kIdleLife, [this] { return closing_ || !jobs_.empty(); });
+        --idleThreads_;
+        if (!woken || jobs_.empty())
+            break;
+        job = std::move(jobs_.front());
+        jobs_.pop_front();
+    }
+    // Still under the lock: the destructor may go on once the count reaches zero.
+    if (--poolThreads_ == 0)
+        poolEmpty_.notify_all();
 }
 
 bool audioPlayer::WaitIdle(std::chrono::milliseconds timeout)

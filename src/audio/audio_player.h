@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <istream>
 #include <map>
@@ -119,6 +120,21 @@ private:
     std::mutex workersMu_;
     std::condition_variable workersDone_;
     std::size_t workers_ = 0;
+
+    // Render threads that have finished a sound wait for the next one instead of ending: a
+    // sleeping thread runs as soon as it is woken, while a new one waits its turn behind every
+    // busy thread of the machine before it first runs, which made a note now and then reach
+    // the mixer milliseconds late. More threads start when none waits.
+    void poolThread(std::function<void()> job);
+    // Guards jobs_, idleThreads_, poolThreads_ and closing_. Held only to hand a job over or
+    // take one, never while a job runs; waiting threads release it in the condition wait.
+    std::mutex poolMu_;
+    std::condition_variable poolWake_;
+    std::condition_variable poolEmpty_;
+    std::deque<std::function<void()>> jobs_;
+    std::size_t idleThreads_ = 0;
+    std::size_t poolThreads_ = 0;
+    bool closing_ = false;
 
     // Guards the due-time mapping below, used by the threads that start notes. Steady-clock
     // times map to output frames along one straight line from an anchor, so notes keep their

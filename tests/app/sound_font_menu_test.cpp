@@ -97,7 +97,8 @@ TEST_F(SoundFontMenuTest, ChosenSoundFontLoadsWithProgressAndIsRemembered)
     // A real percentage: it climbs through values between the ends and reaches 100.
     ASSERT_FALSE(progress.empty());
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
-    EXPECT_TRUE(std::any_of(progress.begin(), progress.end(), [](int v) { return v > 0 && v < 100; }));
+    EXPECT_TRUE(
+        std::any_of(progress.begin(), progress.end(), [](int v) { return v > 0 && v < 100; }));
     EXPECT_EQ(progress.back(), 100);
     EXPECT_FALSE(menu().progressBar()->isVisible());
 
@@ -133,8 +134,9 @@ TEST_F(SoundFontMenuTest, UnusableFileIsReportedAndTheSoundStays)
         ASSERT_TRUE(waitLoaded());
         ASSERT_EQ(dialogs.errors.size(), 1u);
         const std::string& error = dialogs.errors[0];
-        EXPECT_NE(error.find("Cannot use the SoundFont " + QFileInfo(path).fileName().toStdString()),
-                  std::string::npos)
+        EXPECT_NE(
+            error.find("Cannot use the SoundFont " + QFileInfo(path).fileName().toStdString()),
+            std::string::npos)
             << error;
         EXPECT_NE(error.find(c.cause), std::string::npos) << error;
         EXPECT_EQ(prefs.String(kKeySoundFont, ""), pianoPath.toStdString());
@@ -167,12 +169,14 @@ TEST_F(SoundFontMenuTest, DefaultRestoresTheSystemSoundFont)
     menu().defaultAction()->trigger();
     EXPECT_EQ(prefs.String(kKeySoundFont, "unset"), "");
     ASSERT_TRUE(waitLoaded());
-    const bool systemFont = QFileInfo::exists(QString::fromUtf8(audio::kSystemGeneralMidiSoundFont));
-    EXPECT_EQ(statusText(),
-              systemFont ? QStringLiteral("Instruments: %1")
-                               .arg(QFileInfo(QString::fromUtf8(audio::kSystemGeneralMidiSoundFont))
-                                        .fileName())
-                         : QStringLiteral("No General MIDI SoundFont: the built-in piano plays"));
+    const bool systemFont =
+        QFileInfo::exists(QString::fromUtf8(audio::kSystemGeneralMidiSoundFont));
+    EXPECT_EQ(
+        statusText(),
+        systemFont
+            ? QStringLiteral("Instruments: %1")
+                  .arg(QFileInfo(QString::fromUtf8(audio::kSystemGeneralMidiSoundFont)).fileName())
+            : QStringLiteral("No General MIDI SoundFont: the built-in piano plays"));
     EXPECT_TRUE(dialogs.errors.empty());
     EXPECT_FALSE(menu().progressBar()->isVisible());
 }

@@ -55,7 +55,8 @@ song::SongPtr tiedSong()
                       {beatOf(960, {note(1, 3)}), beatOf(960, {note(1, 5)}),
                        beatOf(1920, {note(1, 7), note(2, 9)})});
     auto m2 = measure(
-        4, 4, {beatOf(960, {tied(1), tied(3)}), beatOf(960, {tied(1)}), beatOf(1920, {note(1, 0)})});
+        4, 4,
+        {beatOf(960, {tied(1), tied(3)}), beatOf(960, {tied(1)}), beatOf(1920, {note(1, 0)})});
     auto s = std::make_shared<song::Song>(*oneTrackSong({m1, m2}, 120));
     s->TempoChanges.push_back({1, 0, 60});
     return s;
