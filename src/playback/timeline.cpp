@@ -61,21 +61,35 @@ nanoseconds addNs(nanoseconds a, std::int64_t b)
     return __builtin_add_overflow(a.count(), b, &r) ? nanoseconds(kMaxNs) : nanoseconds(r);
 }
 
-// The time of `tick` within a measure that starts at `bpm` and changes tempo at `changes`.
-nanoseconds timeOfTick(std::span<const TempoMap::Point> changes, double bpm, std::int64_t tick)
+// Times of ticks within a measure that starts at `bpm` and changes tempo at `changes`, asked in
+// order: each call goes on from where the last one stopped.
+class TickClock
 {
-    nanoseconds at{0};
-    std::int64_t from = 0;
-    for (const TempoMap::Point& c : changes) {
-        if (c.tick > tick)
-            break;
-        const std::int64_t to = std::max(c.tick, from);
-        at = addNs(at, ticksToNs(to - from, tickNanosecondsAt(bpm)));
-        from = to;
-        bpm = c.bpm;
+public:
+    TickClock(std::span<const TempoMap::Point> changes, double bpm)
+        : change_(changes.begin()), end_(changes.end()), tickNs_(tickNanosecondsAt(bpm))
+    {
     }
-    return addNs(at, ticksToNs(tick - from, tickNanosecondsAt(bpm)));
-}
+
+    nanoseconds at(std::int64_t tick)
+    {
+        while (change_ != end_ && change_->tick <= tick) {
+            const std::int64_t to = std::max(change_->tick, from_);
+            done_ = addNs(done_, ticksToNs(to - from_, tickNs_));
+            from_ = to;
+            tickNs_ = tickNanosecondsAt(change_->bpm);
+            ++change_;
+        }
+        return addNs(done_, ticksToNs(tick - from_, tickNs_));
+    }
+
+private:
+    std::span<const TempoMap::Point>::iterator change_;
+    std::span<const TempoMap::Point>::iterator end_;
+    std::int64_t tickNs_;
+    std::int64_t from_ = 0;
+    nanoseconds done_{0};
+};
 
 } // namespace
 
@@ -206,22 +220,23 @@ Timeline::Layout Timeline::layOut(const song::Song& song, std::size_t j,
 
     // Every track's beats, each from its first tick to its last.
     const double startBpm = tempo.tempoAtStart(static_cast<std::int64_t>(j));
-    l.trackBeats.resize(song.Tracks.size());
-    for (std::size_t ti = 0; ti < song.Tracks.size(); ++ti) {
-        const song::Track& track = song.Tracks[ti];
+    l.trackFirst.reserve(song.Tracks.size() + 1);
+    l.trackBeats.reserve(expected);
+    for (const song::Track& track : song.Tracks) {
+        l.trackFirst.push_back(static_cast<std::uint32_t>(l.trackBeats.size()));
         if (j >= track.Measures.size())
             continue;
-        const auto& beats = track.Measures[j].Beats;
-        auto& times = l.trackBeats[ti];
-        times.reserve(beats.size());
+        TickClock clock(changes, startBpm);
         std::int64_t t = 0;
-        for (const song::BeatData& b : beats) {
-            const std::int64_t next = std::min(t + song::effectiveDuration(b.Duration), kMaxNs / 4);
-            times.push_back(
-                {timeOfTick(changes, startBpm, t), timeOfTick(changes, startBpm, next)});
-            t = next;
+        nanoseconds start{0};
+        for (const song::BeatData& b : track.Measures[j].Beats) {
+            t = std::min(t + song::effectiveDuration(b.Duration), kMaxNs / 4);
+            const nanoseconds end = clock.at(t);
+            l.trackBeats.push_back({start, end});
+            start = end;
         }
     }
+    l.trackFirst.push_back(static_cast<std::uint32_t>(l.trackBeats.size()));
     return l;
 }
 
@@ -231,9 +246,9 @@ std::optional<Timeline::BeatTime> Timeline::trackBeat(std::size_t step, std::siz
     if (step >= road_.steps.size())
         return std::nullopt;
     const Layout& l = layouts_[static_cast<std::size_t>(road_.steps[step].measure)];
-    if (track >= l.trackBeats.size() || beat >= l.trackBeats[track].size())
+    if (track + 1 >= l.trackFirst.size() || beat >= l.trackFirst[track + 1] - l.trackFirst[track])
         return std::nullopt;
-    const BeatTime& b = l.trackBeats[track][beat];
+    const BeatTime& b = l.trackBeats[l.trackFirst[track] + beat];
     return BeatTime{saturatingAdd(stepStart_[step], b.start),
                     saturatingAdd(stepStart_[step], b.end)};
 }
@@ -243,7 +258,7 @@ std::size_t Timeline::trackBeats(std::size_t step, std::size_t track) const
     if (step >= road_.steps.size())
         return 0;
     const Layout& l = layouts_[static_cast<std::size_t>(road_.steps[step].measure)];
-    return track < l.trackBeats.size() ? l.trackBeats[track].size() : 0;
+    return track + 1 < l.trackFirst.size() ? l.trackFirst[track + 1] - l.trackFirst[track] : 0;
 }
 
 Timeline::Cursor Timeline::startAt(std::size_t step, std::int64_t beat) const

@@ -106,8 +106,10 @@ private:
         std::int64_t beats = 0;
         // Index of each first-track beat's event.
         std::vector<std::size_t> beatIndex;
-        // Per track, per beat: its start and end offsets from the measure's start.
-        std::vector<std::vector<BeatTime>> trackBeats;
+        // Every track's beats in turn, each with its start and end offsets from the measure's
+        // start; track t's are from trackFirst[t] to trackFirst[t + 1].
+        std::vector<BeatTime> trackBeats;
+        std::vector<std::uint32_t> trackFirst;
     };
 
     Layout layOut(const song::Song& song, std::size_t measure, const TempoMap& tempo) const;
