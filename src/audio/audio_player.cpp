@@ -39,6 +39,10 @@ constexpr double kScheduleLeadFrames = 1024.0;
 constexpr double kRedrawFrames = 1024.0;
 // Due times further than this from now belong to another clock: such notes start at once.
 constexpr std::int64_t kMaxDueDistanceNs = 2'000'000'000;
+// How the progress of a band SoundFont's load is shared out: reading the file, then
+// FluidSynth reading the SoundFont from memory.
+constexpr double kReadShare = 0.6;
+constexpr double kParsedShare = 0.9;
 // Synthesisers made ready in the background after a load (about 1 MB and 3 ms each), so that
 // the first chords and overlapping notes do not wait for theirs.
 constexpr std::size_t kPrewarmSynths = 16;
@@ -158,9 +162,14 @@ core::Result<bool> audioPlayer::LoadBandSoundfont(const std::string& path,
     }
     if (in.bad())
         return core::Error("audio: parse soundfont: read error");
+    // FluidSynth reads the sample data in one piece and then spends about as long again going
+    // over the samples, which it does not report: reading counts up to 90 %, the rest comes
+    // when the SoundFont is ready.
     SoundFont::Progress parsed;
     if (progress)
-        parsed = [&progress](double share) { progress(0.5 + 0.5 * share); };
+        parsed = [&progress](double share) {
+            progress(share >= 1.0 ? 1.0 : kReadShare + (kParsedShare - kReadShare) * share);
+        };
     auto font = SoundFont::Parse(std::move(bytes), SoundFont::Effects::Off, parsed);
     if (!font)
         return core::wrap("audio: parse soundfont", font.error());

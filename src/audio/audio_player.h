@@ -54,7 +54,7 @@ public:
     // Loads a SoundFont file for the band's instruments unless a plugin has taken playback
     // over, in which case the plugin's SoundFont stays and the file is not read. Returns
     // whether the file became the note SoundFont. Errors as LoadSoundfont. `progress` hears the
-    // share done (0..1): reading the file is the first half, parsing it the second.
+    // share done (0..1): reading the file, then parsing it (the last tenth comes at the end).
     core::Result<bool> LoadBandSoundfont(const std::string& path,
                                          const std::function<void(double)>& progress = {});
 

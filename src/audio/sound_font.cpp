@@ -4,6 +4,7 @@
 
 #include <fluidsynth.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -37,7 +38,8 @@ void reportRead(const MemoryFile& f)
     ParseProgress* p = parseProgress;
     if (p == nullptr || p->report == nullptr || f.size <= 0)
         return;
-    const int percent = static_cast<int>(f.pos * 100 / f.size);
+    // The last percent is told once the SoundFont is ready, not when its last byte is read.
+    const int percent = static_cast<int>(std::min<fluid_long_long_t>(f.pos * 100 / f.size, 99));
     if (percent <= p->percent)
         return;
     p->percent = percent;
@@ -189,7 +191,7 @@ core::Result<std::shared_ptr<SoundFont>> SoundFont::Parse(std::vector<std::uint8
     if (!first)
         return first.error();
     font->idle_.push_back(first.value());
-    if (progress && told.percent < 100)
+    if (progress)
         progress(1.0);
     return font;
 }

@@ -26,8 +26,8 @@ public:
     // instruments plays dry: per-note effects would cost several times the notes themselves.
     enum class Effects { On, Off };
 
-    // Called on the parsing thread with the share of the SoundFont read so far (0..1), each
-    // time it grows by a percent.
+    // Called on the parsing thread with the share of the SoundFont read so far, each time it
+    // grows by a percent, below 1 until the SoundFont is ready, and then with 1.
     using Progress = std::function<void(double share)>;
 
     // Parses `bytes`; on failure the error says why ("not a SoundFont 2 file", or FluidSynth's
