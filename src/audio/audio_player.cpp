@@ -264,10 +264,11 @@ void audioPlayer::poolThread(std::function<void()> job)
     // A thread left waiting this long is not needed for now.
     constexpr auto kIdleLife = std::chrono::seconds(30);
     constexpr std::size_t kMaxIdleThreads = 32;
+    std::unique_lock lock(poolMu_, std::defer_lock);
     for (;;) {
         job();
         job = nullptr;
-        std::unique_lock lock(poolMu_);
+        lock.lock();
         if (closing_ || idleThreads_ >= kMaxIdleThreads)
             break;
         ++idleThreads_;
@@ -278,6 +279,7 @@ void audioPlayer::poolThread(std::function<void()> job)
             break;
         job = std::move(jobs_.front());
         jobs_.pop_front();
+        lock.unlock();
     }
     // Still under the lock: the destructor may go on once the count reaches zero.
     if (--poolThreads_ == 0)
