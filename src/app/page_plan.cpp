@@ -50,7 +50,8 @@ std::string trackHeadingText(std::size_t index, const song::Track& track)
     std::string t = "\n" + rule + "\n";
     t += "Track " + std::to_string(index + 1) + ": " + track.Name + "\n";
     t += rule + "\n";
-    if (!track.Tuning.empty()) {
+    // A drum kit's strings only carry its pieces: their "tuning" is no pitch a reader can use.
+    if (!track.Tuning.empty() && !track.Instrument.Percussion) {
         std::string names;
         for (const auto& n : track.Tuning) {
             if (!names.empty())

@@ -59,6 +59,14 @@ TabViewer::TabViewer(TabViewerParts parts, const AppSettings& settings)
         prefs_, dialogs_, plugins_, parts.runOnUi, window_.get(), [this] { rebuildMenuBar(); }});
 
     window_->setDropHandler([this](const QString& path) { documents_->openChosenFile(path); });
+    resplit_ = new QTimer(window_.get());
+    resplit_->setSingleShot(true);
+    resplit_->setInterval(200);
+    QObject::connect(resplit_, &QTimer::timeout, [this] {
+        if (splitHeight_ != 0 && splitHeight_ != pageHeight())
+            refresh();
+    });
+    window_->setResizeHandler([this] { windowResized(); });
     pageContainer_ = new QStackedWidget();
     setupUI();
     audioExport_ = std::make_unique<AudioExport>(
@@ -149,7 +157,10 @@ void TabViewer::refresh()
         // A staff of the old view may be the one whose click led here.
         old->deleteLater();
     }
+    splitHeight_ = 0;
     if (const song::SongPtr& song = documents_->currentSong()) {
+        if (view_->multipage())
+            splitHeight_ = pageHeight();
         QWidget* view = pages_->build(*song, transportBar_->startPosition());
         pageContainer_->addWidget(view);
         pageContainer_->setCurrentWidget(view);
@@ -171,6 +182,12 @@ int TabViewer::pageHeight() const
         h -= practiceRow_->sizeHint().height();
     h -= window_->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     return h;
+}
+
+void TabViewer::windowResized()
+{
+    if (splitHeight_ != 0 && splitHeight_ != pageHeight())
+        resplit_->start();
 }
 
 void TabViewer::showAbout()

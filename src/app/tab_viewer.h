@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QStackedWidget>
+#include <QTimer>
 
 #include <memory>
 #include <vector>
@@ -109,6 +110,9 @@ private:
     void setupUI();
     // Height a page of the multi-page view gets in the window as it is now sized.
     int pageHeight() const;
+    // The window changed size: pages that were split for another height are split again once
+    // the resizing settles.
+    void windowResized();
 
     // Declared first so that it is destroyed last.
     std::unique_ptr<ProgramObjects> owned_;
@@ -129,6 +133,10 @@ private:
     QWidget* toolbar_ = nullptr;
     QWidget* practiceRow_ = nullptr;
     QMenu* helpMenu_ = nullptr;
+    // Waits for the window's size to settle before the pages are split again.
+    QTimer* resplit_ = nullptr;
+    // The page height the current pages were split for; 0 when they are not split by height.
+    int splitHeight_ = 0;
 
     std::unique_ptr<ViewSettings> view_;
     std::unique_ptr<Documents> documents_;

@@ -35,8 +35,6 @@ constexpr int kBlockFrames = NoteRender::kBlockFrames;
 // A note due now is placed this far ahead of the output's estimated position (about 23 ms), so
 // that it is rendered and in the mixer before its frame is mixed, whatever the device period.
 constexpr double kScheduleLeadFrames = 1024.0;
-// The due-time line is drawn again when it strays this far from the output (about 23 ms).
-constexpr double kRedrawFrames = 1024.0;
 // Due times further than this from now belong to another clock: such notes start at once.
 constexpr std::int64_t kMaxDueDistanceNs = 2'000'000'000;
 // How the progress of a band SoundFont's load is shared out: reading the file, then
@@ -324,29 +322,16 @@ std::uint64_t audioPlayer::startFrameFor(std::chrono::nanoseconds due)
 {
     if (due.count() == 0)
         return 0;
-    const Mixer::MixMark mark = mixer_.lastMix();
-    if (mark.ns == 0)
-        return 0;
     const std::int64_t now = std::chrono::steady_clock::now().time_since_epoch().count();
     const std::int64_t dueNs = due.count();
     if (dueNs - now > kMaxDueDistanceNs || now - dueNs > kMaxDueDistanceNs)
         return 0;
-    constexpr double kFramesPerNs = kSampleRate / 1e9;
-    // Where the output is now, and where a note due now belongs.
-    const double current =
-        static_cast<double>(mark.frames) + static_cast<double>(now - mark.ns) * kFramesPerNs;
-    const double target = current + kScheduleLeadFrames;
-    double frame = 0.0;
-    {
-        std::lock_guard lock(clockMu_);
-        const double onLine = anchorFrame_ + static_cast<double>(now - anchorNs_) * kFramesPerNs;
-        if (!anchored_ || std::fabs(onLine - target) > kRedrawFrames) {
-            anchored_ = true;
-            anchorNs_ = now;
-            anchorFrame_ = target;
-        }
-        frame = anchorFrame_ + static_cast<double>(dueNs - anchorNs_) * kFramesPerNs;
-    }
+    // Where the output will be when the note is due, and the lead that lets it be rendered
+    // first.
+    const double atDue = mixer_.clock().FrameAt(dueNs);
+    if (atDue < 0.0)
+        return 0;
+    const double frame = atDue + kScheduleLeadFrames;
     if (frame <= static_cast<double>(mixer_.framesMixed()))
         return 0;
     return static_cast<std::uint64_t>(std::llround(frame));

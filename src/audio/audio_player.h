@@ -135,14 +135,6 @@ private:
     std::size_t idleThreads_ = 0;
     std::size_t poolThreads_ = 0;
     bool closing_ = false;
-
-    // Guards the due-time mapping below, used by the threads that start notes. Steady-clock
-    // times map to output frames along one straight line from an anchor, so notes keep their
-    // exact spacing; the line is drawn again only when it has drifted from the output.
-    std::mutex clockMu_;
-    bool anchored_ = false;
-    std::int64_t anchorNs_ = 0;
-    double anchorFrame_ = 0.0;
 };
 
 } // namespace corvanta::audio

@@ -93,27 +93,10 @@ void Mixer::SetLimiter(const Limiter& limiter)
     limiterChanged_.store(true, std::memory_order_release);
 }
 
-Mixer::MixMark Mixer::lastMix() const
-{
-    for (;;) {
-        const std::uint64_t before = markSeq_.load(std::memory_order_acquire);
-        if (before & 1)
-            continue;
-        MixMark m{markNs_.load(std::memory_order_acquire),
-                  markFrames_.load(std::memory_order_acquire)};
-        if (markSeq_.load(std::memory_order_acquire) == before)
-            return m;
-    }
-}
-
 void Mixer::Mix(float* out, std::size_t frames)
 {
     const std::uint64_t now = framesMixed_.load(std::memory_order_relaxed);
-    markSeq_.fetch_add(1, std::memory_order_acq_rel);
-    markNs_.store(std::chrono::steady_clock::now().time_since_epoch().count(),
-                  std::memory_order_release);
-    markFrames_.store(now, std::memory_order_release);
-    markSeq_.fetch_add(1, std::memory_order_acq_rel);
+    clock_.Observe(std::chrono::steady_clock::now().time_since_epoch().count(), now);
 
     std::fill(out, out + 2 * frames, 0.0f);
     const std::int64_t current = generation_.load(std::memory_order_acquire);

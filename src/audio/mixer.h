@@ -1,5 +1,7 @@
 #pragma once
 
+#include "audio/device_clock.h"
+#include "audio/output_format.h"
 #include "audio/pcm_stream.h"
 
 #include <array>
@@ -77,14 +79,8 @@ public:
 
     // Frames mixed so far (the device's clock).
     std::uint64_t framesMixed() const { return framesMixed_.load(std::memory_order_acquire); }
-    // Steady-clock time (since its epoch) at which the last mix began, with the frame count
-    // before it; (0, 0) before the first mix. Read together under a sequence count.
-    struct MixMark
-    {
-        std::int64_t ns = 0;
-        std::uint64_t frames = 0;
-    };
-    MixMark lastMix() const;
+    // Where the device is at a steady-clock time, fitted through the starts of the mixes.
+    const DeviceClock& clock() const { return clock_; }
     // Streams currently in the table.
     std::size_t activeStreams() const;
     // True when every stream in the table can supply `frames` more frames or has no more to
@@ -99,11 +95,7 @@ private:
     std::array<std::atomic<PcmStream*>, kMaxStreams> slots_{};
     std::atomic<bool> closed_{false};
     std::atomic<std::uint64_t> framesMixed_{0};
-    // The last mix's start time and frame count, published under an even/odd sequence count
-    // so a reader on another thread gets a matching pair without a lock.
-    std::atomic<std::uint64_t> markSeq_{0};
-    std::atomic<std::int64_t> markNs_{0};
-    std::atomic<std::uint64_t> markFrames_{0};
+    DeviceClock clock_{static_cast<double>(kSampleRate)};
     // The limiter asked for, handed to the mixing thread through `limiterChanged_`.
     std::mutex wantMu_; // guards wanted_; the mixing thread only tries it
     Limiter wanted_;

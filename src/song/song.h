@@ -158,6 +158,9 @@ struct MeasureData
     std::vector<BeatData> Beats;
     // Every navigation direction of the measure, in the order the file gives them.
     std::vector<DirectionMark> Directions;
+    // The key in force at the measure, named as the song's key is ("G major", "F# minor");
+    // empty while no measure so far has stated one.
+    std::string Key;
 
     bool operator==(const MeasureData&) const = default;
 };

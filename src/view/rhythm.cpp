@@ -110,37 +110,69 @@ std::vector<BeatRun> beamGroups(std::span<const song::BeatData> beats, std::int6
     return out;
 }
 
-std::vector<BeatRun> tupletGroups(std::span<const song::BeatData> beats)
+std::vector<BeatRun> tupletGroups(std::span<const song::BeatData> beats, std::int64_t numerator,
+                                  std::int64_t denominator)
 {
     std::vector<BeatRun> out;
+    // Where each group starts within the measure, and how long it lasts, for joining below.
+    std::vector<std::int64_t> starts;
+    std::vector<std::int64_t> lengths;
     const int count = static_cast<int>(beats.size());
     int start = -1;
     int tuplet = 1;
     std::int64_t sum = 0;
     std::int64_t whole = 0;
+    std::int64_t at = 0;
+    std::int64_t startAt = 0;
     for (int i = 0; i < count; ++i) {
         const auto& b = beats[static_cast<std::size_t>(i)];
         const NoteValue v = noteValueOf(b.Duration);
+        const std::int64_t d = song::effectiveDuration(b.Duration);
         if (v.tuplet == 1) {
             start = -1;
+            at += d;
             continue;
         }
         if (start < 0 || v.tuplet != tuplet) {
             start = i;
+            startAt = at;
             tuplet = v.tuplet;
             sum = 0;
             // The whole tuplet lasts as long as its normal count of the first note's value.
             whole = plainTicks(v.base, 0) * v.tupletNormal;
         }
-        sum += song::effectiveDuration(b.Duration);
+        sum += d;
+        at += d;
         if (near(sum, whole) || std::llabs(sum - whole) <= tuplet) {
             out.push_back({start, i, tuplet});
+            starts.push_back(startAt);
+            lengths.push_back(whole);
             start = -1;
         } else if (sum > whole) {
             start = -1;
         }
     }
-    return out;
+
+    // Six sixteenths in the time of four last as long as two sixteenth triplets, and so on for
+    // shorter values: two such triplets side by side that make up an aligned half or whole of
+    // the metre's beat are one sextuplet.
+    const std::int64_t beat = beamGroupTicks(numerator, denominator);
+    std::vector<BeatRun> joined;
+    for (std::size_t g = 0; g < out.size(); ++g) {
+        if (g + 1 < out.size() && out[g].number == 3 && out[g + 1].number == 3 &&
+            out[g].last + 1 == out[g + 1].first && lengths[g] == lengths[g + 1] &&
+            lengths[g] <= song::kTicksPerQuarter / 2 && beat > 0) {
+            const std::int64_t pair = 2 * lengths[g];
+            const std::int64_t within = starts[g] % beat;
+            if (pair <= beat && within % pair == 0 && within + pair <= beat) {
+                joined.push_back({out[g].first, out[g + 1].last, 6});
+                ++g;
+                continue;
+            }
+        }
+        joined.push_back(out[g]);
+    }
+    return joined;
 }
 
 } // namespace corvanta::view

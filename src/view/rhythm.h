@@ -49,7 +49,9 @@ std::vector<BeatRun> beamGroups(std::span<const song::BeatData> beats, std::int6
                                 std::int64_t denominator);
 
 // Runs of beats that form one tuplet each: consecutive beats of the same tuplet whose
-// durations add up to the whole tuplet.
-std::vector<BeatRun> tupletGroups(std::span<const song::BeatData> beats);
+// durations add up to the whole tuplet. Two triplets of sixteenths (or shorter notes) that
+// together fill an aligned part of the metre's beat form one sextuplet, numbered 6.
+std::vector<BeatRun> tupletGroups(std::span<const song::BeatData> beats, std::int64_t numerator,
+                                  std::int64_t denominator);
 
 } // namespace corvanta::view

@@ -4,6 +4,7 @@
 #include "view/staff_texts.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <string>
 
@@ -42,6 +43,19 @@ void addLine(DrawList& out, double x1, double y1, double x2, double y2, Color c,
 void addRect(DrawList& out, double x, double y, double w, double h, Color c)
 {
     out.emplace_back(RectItem{x, y, w, h, c});
+}
+
+// A wavy line from x0 to x1 around height y, in zigzags about three units wide.
+void addWave(DrawList& out, double x0, double x1, double y, Color c)
+{
+    if (x1 <= x0)
+        return;
+    const int steps = std::max(2, static_cast<int>(std::lround((x1 - x0) / 3)));
+    const double step = (x1 - x0) / steps;
+    for (int s = 0; s < steps; ++s) {
+        const double up = s % 2 == 0 ? -2.5 : 2.5;
+        addLine(out, x0 + s * step, y - up, x0 + (s + 1) * step, y + up, c, 1.2);
+    }
 }
 
 // First beat after `from` and before `end` with a note on `line`, or -1.
@@ -122,6 +136,7 @@ LayoutOptions optionsOf(const TabStaffFields& fields)
 struct StaffBuilder::Frame
 {
     const MeasurePiece* piece;
+    int pieceId;
     double u; // system top
     double v; // first line
     double t; // first to last line
@@ -173,11 +188,14 @@ void StaffBuilder::addPiece(int piece, DrawList& out) const
 {
     const MeasurePiece& p = layout_.pieces()[static_cast<std::size_t>(piece)];
     const auto& m = fields_.Measures[static_cast<std::size_t>(p.measure)];
-    Frame f{&p, layout_.systemTop(p.system), layout_.firstLine(p.system), layout_.linesSpan()};
+    Frame f{&p, piece, layout_.systemTop(p.system), layout_.firstLine(p.system),
+            layout_.linesSpan()};
 
+    if (p.clef > 0)
+        addClef(f, out);
     if (p.opens && m.RepeatOpen) {
-        addLine(out, p.x0 + 3, f.v, p.x0 + 3, f.v + f.t, pal_.barLine, 3.5);
-        addRepeatDots(p.x0 + 11, f.v, out);
+        addLine(out, p.start() + 3, f.v, p.start() + 3, f.v + f.t, pal_.barLine, 3.5);
+        addRepeatDots(p.start() + 11, f.v, out);
     }
     addTopRows(m, f, out);
     if (p.showsTimeSignature)
@@ -187,6 +205,7 @@ void StaffBuilder::addPiece(int piece, DrawList& out) const
         addHighlights(f, out);
         addBeatRows(m, f, out);
         addSpans(m, f, out);
+        addVibrato(m, f, out);
         addTechniques(m, f, out);
         addNotes(m, f, out);
         addBends(m, f, out);
@@ -216,6 +235,8 @@ void StaffBuilder::addTopRows(const song::MeasureData& m, const Frame& f, DrawLi
             addText(out, direction, p.x0 + 4, f.row(rows.direction) + 1, pal_.direction,
                     kDirectionStyle);
     }
+    if (p.opens && rows.key >= 0 && !p.keyChange.empty())
+        addText(out, p.keyChange, p.x0 + 4, f.row(rows.key) + 1, pal_.direction, kKeyStyle);
     const double numberY = f.row(rows.number) + 1;
     if (p.opens)
         addText(out, std::to_string(m.Number), p.x0 + 3, numberY, pal_.secondaryText,
@@ -227,13 +248,33 @@ void StaffBuilder::addTopRows(const song::MeasureData& m, const Frame& f, DrawLi
     }
 }
 
+void StaffBuilder::addClef(const Frame& f, DrawList& out) const
+{
+    const MeasurePiece& p = *f.piece;
+    const double cx = p.x0 + p.clef / 2;
+    const double mid = f.v + f.t / 2;
+    if (lines_.drums) {
+        // The percussion clef: two short thick bars across the middle of the lines.
+        const double half = std::max(9.0, std::min(f.t / 2 - 4, kLineSpacing));
+        addRect(out, cx - 4.5, mid - half, 3, 2 * half, pal_.secondaryText);
+        addRect(out, cx + 1.5, mid - half, 3, 2 * half, pal_.secondaryText);
+        return;
+    }
+    // "TAB" read downwards, each letter on an erase box over the lines.
+    const TextStyle st = layout_.numLines() >= 4 ? kClefStyle : kSmallClefStyle;
+    const double step = textHeight(st);
+    for (int i = 0; i < 3; ++i)
+        addCentred(out, std::string(1, "TAB"[i]), cx, mid + (i - 1) * step, pal_.secondaryText, st,
+                   &pal_.background);
+}
+
 void StaffBuilder::addTimeSignature(const song::MeasureData& m, const Frame& f, DrawList& out) const
 {
     const std::string num = std::to_string(m.Numerator < 1 ? 4 : m.Numerator);
     const std::string den = std::to_string(m.Denominator < 1 ? 4 : m.Denominator);
     const double digits =
         std::max(textWidth(num, kTimeSignatureStyle), textWidth(den, kTimeSignatureStyle));
-    const double left = f.piece->x0 + (m.RepeatOpen ? 14 : 0) + 5;
+    const double left = f.piece->start() + (m.RepeatOpen ? 14 : 0) + 5;
     const double cx = left + digits / 2 + 1;
     const double mid = f.v + f.t / 2;
     const double h = textHeight(kTimeSignatureStyle);
@@ -313,30 +354,76 @@ void StaffBuilder::addBeatRows(const song::MeasureData& m, const Frame& f, DrawL
         const BeatPlace& place = layout_.beat(p.measure, b);
         if (rows.chord >= 0) {
             std::string chord = beatChordText(m, static_cast<std::size_t>(b));
-            if (!chord.empty())
-                addText(out, std::move(chord), place.x - 3, f.row(rows.chord) + 1, pal_.chord,
-                        kChordStyle);
+            if (!chord.empty()) {
+                const double x = place.x - 3;
+                chord = elided(chord, chordRoomEnd(f, b) - x, kChordStyle);
+                if (!chord.empty())
+                    addText(out, std::move(chord), x, f.row(rows.chord) + 1, pal_.chord,
+                            kChordStyle);
+            }
+        }
+        if (rows.harmonic >= 0) {
+            std::string harmonics = lines_.harmonicMarksOf(beat);
+            if (!harmonics.empty())
+                addCentred(out, std::move(harmonics), place.x, f.row(rows.harmonic) + 7,
+                           pal_.annotation, kMarkStyle, nullptr);
         }
         if (rows.marks < 0)
             continue;
-        std::string marks = beatMarkText(beat);
+        bool trill = false;
+        std::string marks = drawnMarkText(beat, trill);
         if (marks.empty())
             continue;
         const double x = place.x - 3;
         const double y = f.row(rows.marks) + 1;
         const double end = x + textWidth(marks, kMarkStyle);
-        const bool trill = marks.size() >= 3 && marks.compare(marks.size() - 3, 3, "tr~") == 0;
         addText(out, std::move(marks), x, y, pal_.annotation, kMarkStyle);
-        // A trill's wavy line runs on through the rest of its cell when there is room.
-        const double room = place.right - 3 - (end + 2);
-        if (trill && room > 8) {
-            for (int s = 0; s < kCurveSegments; ++s) {
-                const double x0 = end + 2 + room * s / kCurveSegments;
-                const double x1 = end + 2 + room * (s + 1) / kCurveSegments;
-                addLine(out, x0, y + (s % 2 == 0 ? 3 : 8), x1, y + (s % 2 == 0 ? 8 : 3),
-                        pal_.annotation, 1);
-            }
+        // A trill's wave runs on from its "tr" through the rest of its cell.
+        if (trill)
+            addWave(out, end + 1, std::max(end + 4, place.right - 3), y + 6, pal_.annotation);
+    }
+}
+
+double StaffBuilder::chordRoomEnd(const Frame& f, int beat) const
+{
+    // Up to the next chord name on the same system, or the right edge of the page.
+    constexpr double kGap = 4;
+    const MeasurePiece& p = *f.piece;
+    const StaffSystem& sys = layout_.systems()[static_cast<std::size_t>(p.system)];
+    const int here = f.pieceId;
+    for (int id = here; id < sys.endPiece; ++id) {
+        const MeasurePiece& q = layout_.pieces()[static_cast<std::size_t>(id)];
+        const auto& m = fields_.Measures[static_cast<std::size_t>(q.measure)];
+        for (int b = id == here ? beat + 1 : q.firstBeat; b < q.endBeat; ++b) {
+            if (!beatChordText(m, static_cast<std::size_t>(b)).empty())
+                return layout_.beat(q.measure, b).x - 3 - kGap;
         }
+    }
+    // The last name of a system may run on over the margin after a short last system.
+    return layout_.width() - kRightMargin;
+}
+
+void StaffBuilder::addVibrato(const song::MeasureData& m, const Frame& f, DrawList& out) const
+{
+    const MeasurePiece& p = *f.piece;
+    const double row = layout_.rows().vibrato;
+    if (row < 0)
+        return;
+    // Consecutive beats with vibrato share one wave, from the first one's cell to the last's.
+    int b = p.firstBeat;
+    while (b < p.endBeat) {
+        if (!lines_.hasVibrato(m.Beats[static_cast<std::size_t>(b)])) {
+            ++b;
+            continue;
+        }
+        int last = b;
+        while (last + 1 < p.endBeat &&
+               lines_.hasVibrato(m.Beats[static_cast<std::size_t>(last + 1)]))
+            ++last;
+        const double x0 = layout_.beat(p.measure, b).left + 3;
+        const double x1 = layout_.beat(p.measure, last).right - 3;
+        addWave(out, x0, x1, f.row(row) + 5, pal_.annotation);
+        b = last + 1;
     }
 }
 
@@ -384,7 +471,7 @@ void StaffBuilder::addTechniques(const song::MeasureData& m, const Frame& f, Dra
     for (int b = p.firstBeat; b < p.endBeat; ++b) {
         const auto& beat = m.Beats[static_cast<std::size_t>(b)];
         const double x = layout_.beat(p.measure, b).x;
-        bool heavy = false, accent = false;
+        bool heavy = false, accent = false, staccato = false;
         const char* letter = nullptr;
         double letterX = 0;
         for (const auto& n : beat.Notes) {
@@ -393,14 +480,22 @@ void StaffBuilder::addTechniques(const song::MeasureData& m, const Frame& f, Dra
                 continue;
             heavy = heavy || n.HeavyAccentuatedNote;
             accent = accent || n.AccentuatedNote;
+            staccato = staccato || n.Staccato;
             if (!letter && (n.HammerOn || n.PullOff) &&
                 nextBeatOnLine(m, b, p.endBeat, line, lines_) == b + 1) {
                 letter = n.PullOff ? "P" : "H";
                 letterX = (x + layout_.beat(p.measure, b + 1).x) / 2;
             }
         }
+        // With an accent as well, the staccato dot stands just right of it.
+        const bool both = (heavy || accent) && staccato;
         if (heavy || accent)
-            addCentred(out, heavy ? "^" : ">", x, cy, pal_.accent, kAccentStyle, nullptr);
+            addCentred(out, heavy ? "^" : ">", both ? x - 3 : x, cy, pal_.accent, kAccentStyle,
+                       nullptr);
+        if (staccato) {
+            const double dx = both ? x + 4.5 : x;
+            out.emplace_back(CircleItem{dx - 1.5, cy - 1.5, 3, 3, pal_.accent});
+        }
         if (letter)
             addCentred(out, letter, letterX, cy, pal_.legato, kLegatoStyle, nullptr);
     }
@@ -631,7 +726,7 @@ void StaffBuilder::addRhythm(const song::MeasureData& m, const Frame& f, DrawLis
             }
         }
     }
-    for (const auto& t : tupletGroups(m.Beats)) {
+    for (const auto& t : tupletGroups(m.Beats, m.Numerator, m.Denominator)) {
         if (t.first < p.firstBeat || t.last >= p.endBeat)
             continue;
         const double x0 = xOf(t.first) - 3;

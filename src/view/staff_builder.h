@@ -31,11 +31,15 @@ private:
 
     void addRepeatDots(double x, double v, DrawList& out) const;
     void addTopRows(const song::MeasureData& m, const Frame& f, DrawList& out) const;
+    void addClef(const Frame& f, DrawList& out) const;
     void addTimeSignature(const song::MeasureData& m, const Frame& f, DrawList& out) const;
     void addPassage(const Frame& f, DrawList& out) const;
     void addHighlights(const Frame& f, DrawList& out) const;
     void addBeatRows(const song::MeasureData& m, const Frame& f, DrawList& out) const;
     void addSpans(const song::MeasureData& m, const Frame& f, DrawList& out) const;
+    // Where a chord name over `beat` of the piece must end.
+    double chordRoomEnd(const Frame& f, int beat) const;
+    void addVibrato(const song::MeasureData& m, const Frame& f, DrawList& out) const;
     void addTechniques(const song::MeasureData& m, const Frame& f, DrawList& out) const;
     void addNotes(const song::MeasureData& m, const Frame& f, DrawList& out) const;
     void addBends(const song::MeasureData& m, const Frame& f, DrawList& out) const;

@@ -19,6 +19,9 @@ constexpr double kChordRow = 17;
 constexpr double kNumberRow = 15;
 constexpr double kMarkRow = 14;
 constexpr double kTechniqueRow = 14;
+constexpr double kVibratoRow = 10;
+constexpr double kKeyRow = 15;
+constexpr double kMaxChordRoom = 90;
 // From the last row to the first line: fret labels reach 7.2 above their line.
 constexpr double kAboveLines = 10;
 constexpr double kBelowLines = 14;
@@ -72,13 +75,25 @@ BeatNeeds needsOf(const song::MeasureData& m, std::size_t index, const StaffLine
         need.left = std::max(need.left, left);
         need.right = std::max(need.right, right);
     }
+    // Harmonic marks stand centred over the beat.
+    const std::string harmonics = lines.harmonicMarksOf(b);
+    if (!harmonics.empty()) {
+        const double half = textWidth(harmonics, kMarkStyle) / 2 + 1;
+        need.left = std::max(need.left, half);
+        need.right = std::max(need.right, half);
+    }
     // Texts in the rows above start 3 left of x.
-    const std::string marks = beatMarkText(b);
+    bool trill = false;
+    const std::string marks = drawnMarkText(b, trill);
     if (!marks.empty())
-        need.right = std::max(need.right, textWidth(marks, kMarkStyle) - 1);
+        need.right = std::max(need.right, textWidth(marks, kMarkStyle) - 3 +
+                                              (trill ? 1 + kMinTrillWave + 3 : 2));
+    // A long chord name gets a fair share of room, not all it asks for: what does not fit is
+    // cut short where it is drawn.
     const std::string chord = beatChordText(m, index);
     if (!chord.empty())
-        need.right = std::max(need.right, textWidth(chord, kChordStyle) - 1);
+        need.right =
+            std::max(need.right, std::min(textWidth(chord, kChordStyle), kMaxChordRoom) - 1);
     const double natural = need.left + need.right;
     double byDuration =
         kQuarterWidth * std::pow(static_cast<double>(song::effectiveDuration(b.Duration)) /
@@ -121,6 +136,36 @@ double textWidth(std::string_view text, TextStyle style)
     return estimatedTextWidth(text, style.size, style.bold, style.monospace);
 }
 
+std::string drawnMarkText(const song::BeatData& b, bool& trill)
+{
+    std::string marks = beatMarkText(b);
+    trill = marks.size() >= 3 && marks.compare(marks.size() - 3, 3, "tr~") == 0;
+    if (trill)
+        marks.pop_back();
+    return marks;
+}
+
+std::string elided(const std::string& text, double room, TextStyle style)
+{
+    if (textWidth(text, style) <= room)
+        return text;
+    static const std::string kEllipsis = "\u2026";
+    // Cut between characters, never inside a multi-byte one.
+    std::size_t i = 0;
+    std::string fitted;
+    while (i < text.size()) {
+        std::size_t next = i + 1;
+        while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80)
+            ++next;
+        const std::string candidate = text.substr(0, next) + kEllipsis;
+        if (textWidth(candidate, style) > room)
+            break;
+        fitted = candidate;
+        i = next;
+    }
+    return fitted;
+}
+
 StaffLayout::StaffLayout(std::span<const song::MeasureData> measures, const StaffLines& lines,
                          double width, LayoutOptions options)
     : width_(std::max(width, kMinDrawWidth)), lines_(std::max(1, lines.count()))
@@ -136,8 +181,11 @@ StaffLayout::StaffLayout(std::span<const song::MeasureData> measures, const Staf
 void StaffLayout::computeRows(std::span<const song::MeasureData> measures, const StaffLines& lines,
                               LayoutOptions options)
 {
+    bool key = false;
+    for (std::size_t i = 1; i < measures.size(); ++i)
+        key = key || (measures[i].Key != measures[i - 1].Key && !measures[i].Key.empty());
     bool ending = false, direction = false, chord = false, marks = false, palmMute = false,
-         letRing = false, bend = false, technique = false;
+         letRing = false, harmonic = false, vibrato = false, bend = false, technique = false;
     for (const auto& m : measures) {
         ending = ending || m.RepeatAlternative > 0;
         direction = direction || !directionText(m).empty();
@@ -146,6 +194,8 @@ void StaffLayout::computeRows(std::span<const song::MeasureData> measures, const
             const auto& b = m.Beats[i];
             chord = chord || !b.Chord.empty();
             marks = marks || !beatMarkText(b).empty();
+            harmonic = harmonic || !lines.harmonicMarksOf(b).empty();
+            vibrato = vibrato || lines.hasVibrato(b);
             for (const auto& n : b.Notes) {
                 if (lines.lineOf(n) == 0)
                     continue;
@@ -153,7 +203,7 @@ void StaffLayout::computeRows(std::span<const song::MeasureData> measures, const
                 letRing = letRing || n.LetRing;
                 bend = bend || (n.Bend && !n.Bend->Points.empty());
                 technique = technique || n.AccentuatedNote || n.HeavyAccentuatedNote ||
-                            n.HammerOn || n.PullOff;
+                            n.HammerOn || n.PullOff || n.Staccato;
             }
         }
     }
@@ -167,11 +217,14 @@ void StaffLayout::computeRows(std::span<const song::MeasureData> measures, const
     };
     rows_.ending = take(ending, kEndingRow);
     rows_.direction = take(direction, kDirectionRow);
+    rows_.key = take(key, kKeyRow);
     rows_.chord = take(chord, kChordRow);
     rows_.number = take(true, kNumberRow);
     rows_.marks = take(marks, kMarkRow);
     rows_.palmMute = take(palmMute, kMarkRow);
     rows_.letRing = take(letRing, kMarkRow);
+    rows_.harmonic = take(harmonic, kMarkRow);
+    rows_.vibrato = take(vibrato, kVibratoRow);
     rows_.bend = take(bend, kMarkRow);
     rows_.technique = take(technique, kTechniqueRow);
     // The time signature's two digits stand on the middle of the lines; on a staff of one or two
@@ -203,6 +256,7 @@ void StaffLayout::placeMeasures(std::span<const song::MeasureData> measures,
         double tail = kMeasureTail;
         double minWidth = 0;
         bool timeSignature = false;
+        std::string keyChange;
     };
     std::vector<Planned> plan(measures.size());
     TimeSignature previous{};
@@ -238,6 +292,10 @@ void StaffLayout::placeMeasures(std::span<const song::MeasureData> measures,
         const std::string direction = directionText(m);
         if (!direction.empty())
             top = std::max(top, textWidth(direction, kDirectionStyle) + 8);
+        if (i > 0 && m.Key != measures[i - 1].Key && !m.Key.empty()) {
+            p.keyChange = m.Key;
+            top = std::max(top, textWidth(m.Key, kKeyStyle) + 8);
+        }
         p.minWidth = std::max(top, m.Beats.empty() ? 40.0 : 0.0);
     }
 
@@ -276,10 +334,13 @@ void StaffLayout::placeMeasures(std::span<const song::MeasureData> measures,
         piece.measure = static_cast<int>(i);
         piece.endBeat = static_cast<int>(p.needs.size());
         piece.showsTimeSignature = p.timeSignature;
+        piece.keyChange = p.keyChange;
         if (used > 0 && used + w > available)
             newSystem();
-        if (w <= available || p.needs.size() < 2) {
-            addPiece(piece, w);
+        if (used == 0)
+            piece.clef = kClefRoom;
+        if (w + piece.clef <= available || p.needs.size() < 2) {
+            addPiece(piece, w + piece.clef);
             continue;
         }
         // Too wide for any system: cut it between beats.
@@ -288,7 +349,11 @@ void StaffLayout::placeMeasures(std::span<const song::MeasureData> measures,
             MeasurePiece part = piece;
             part.firstBeat = static_cast<int>(b);
             part.opens = b == 0;
-            double pw = part.opens ? p.lead : kMeasureLead;
+            if (!part.opens)
+                part.keyChange.clear();
+            // Every part after the first opens a system of its own.
+            part.clef = kClefRoom;
+            double pw = (part.opens ? p.lead : kMeasureLead) + part.clef;
             std::size_t e = b;
             while (e < p.needs.size()) {
                 const double tail = e + 1 == p.needs.size() ? p.tail : 0;
@@ -340,7 +405,7 @@ void StaffLayout::placeMeasures(std::span<const song::MeasureData> measures,
             const double w = pieceWidths[static_cast<std::size_t>(id)] * scale;
             piece.x1 = x + w;
             // The fixed parts keep their width; the beats share what is left.
-            const double lead = piece.opens ? p.lead : kMeasureLead;
+            const double lead = (piece.opens ? p.lead : kMeasureLead) + piece.clef;
             const double tail = piece.closes ? p.tail : 0;
             double cells = 0;
             for (int b = piece.firstBeat; b < piece.endBeat; ++b)

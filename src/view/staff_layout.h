@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace corvanta::view {
@@ -38,8 +39,22 @@ inline constexpr TextStyle kFretStyle{12, false, true};
 inline constexpr TextStyle kAccentStyle{10, true, false};
 inline constexpr TextStyle kLegatoStyle{9, false, true};
 inline constexpr TextStyle kTupletStyle{9, false, true};
+inline constexpr TextStyle kKeyStyle{10, true, false};
+inline constexpr TextStyle kClefStyle{13, true, false};
+inline constexpr TextStyle kSmallClefStyle{7, true, false};
+// Room the clef takes at the start of every system.
+inline constexpr double kClefRoom = 22;
 
 double textWidth(std::string_view text, TextStyle style);
+
+// The text of a beat's marks row as the staff writes it. A trill ends in "tr", and `trill`
+// tells the caller to draw its wave after the text, at least kMinTrillWave long.
+std::string drawnMarkText(const song::BeatData& b, bool& trill);
+inline constexpr double kMinTrillWave = 10;
+
+// `text` cut to fit `room` at the given style, ending in "…" when it had to be shortened;
+// empty when not even the first character fits with it.
+std::string elided(const std::string& text, double room, TextStyle style);
 inline double textHeight(TextStyle style)
 {
     return 1.2 * style.size;
@@ -60,13 +75,16 @@ struct StaffRows
 {
     double ending = -1;    // alternative-ending brackets and their passes
     double direction = -1; // Segno, Coda, D.S. al Coda ...
+    double key = -1;       // key changes
     double chord = -1;     // chord names over their beats
     double number = 0;     // measure numbers and repeat counts
     double marks = -1;     // pick strokes, slaps, trills, fades, whammy bar
     double palmMute = -1;  // P.M. spans
     double letRing = -1;   // let-ring spans
+    double harmonic = -1;  // harmonic marks (A.H., P.H. ...) over their beats
+    double vibrato = -1;   // vibrato waves over their beats
     double bend = -1;      // bend amounts
-    double technique = -1; // accents, hammer-on and pull-off letters
+    double technique = -1; // accents, staccato dots, hammer-on and pull-off letters
     double firstLine = 0;  // the first staff line
     double rhythm = -1;    // top of the rhythm area below the last line
     double height = 0;     // the whole system
@@ -93,6 +111,12 @@ struct MeasurePiece
     bool opens = true;  // holds the measure's start: its number, repeat sign, time signature
     bool closes = true; // holds its end: the closing bar line
     bool showsTimeSignature = false;
+    // The key change written over the measure's start ("G major"); empty when none.
+    std::string keyChange;
+    // Room at the start of the piece for the clef, when the piece opens its system.
+    double clef = 0;
+    // Where the measure's own content starts: after the clef.
+    double start() const { return x0 + clef; }
 };
 
 struct StaffSystem

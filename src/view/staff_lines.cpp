@@ -96,7 +96,7 @@ std::string StaffLines::labelOf(const song::NoteData& n) const
             return n.DeadNote ? "x"
                               : song::getNoteName(
                                     tuningMIDI[static_cast<std::size_t>(n.String - 1)] + n.Fret);
-        return fretLabel(n);
+        return fretNumberLabel(n);
     }
     const std::int64_t d = drumNumber(n);
     const bool cymbal = d >= 0 && d < 128 && pieceOf(static_cast<int>(d)).cymbal;
@@ -123,6 +123,37 @@ std::string StaffLines::graceLabelOf(const song::NoteData& n) const
         return song::getNoteName(tuningMIDI[static_cast<std::size_t>(n.String - 1)] +
                                  n.GraceNote->Fret);
     return std::to_string(n.GraceNote->Fret);
+}
+
+std::string StaffLines::harmonicMarksOf(const song::BeatData& b) const
+{
+    if (drums)
+        return {};
+    std::string out;
+    for (const auto& n : b.Notes) {
+        if (lineOf(n) == 0 || n.DeadNote)
+            continue;
+        const std::string mark = harmonicMark(n.Harmonic);
+        if (mark.empty() || out.find(mark) != std::string::npos)
+            continue;
+        if (!out.empty())
+            out += ' ';
+        out += mark;
+    }
+    return out;
+}
+
+bool StaffLines::hasVibrato(const song::BeatData& b) const
+{
+    return !drums && std::any_of(b.Notes.begin(), b.Notes.end(), [this](const song::NoteData& n) {
+        return n.Vibrato && lineOf(n) != 0;
+    });
+}
+
+bool StaffLines::hasStaccato(const song::BeatData& b) const
+{
+    return std::any_of(b.Notes.begin(), b.Notes.end(),
+                       [this](const song::NoteData& n) { return n.Staccato && lineOf(n) != 0; });
 }
 
 StaffLines stringLines(const std::vector<std::string>& tuning)

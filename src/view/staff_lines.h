@@ -28,8 +28,15 @@ struct StaffLines
     int count() const { return static_cast<int>(names.size()); }
     // Line of a note, 1 = top line; 0 when the note belongs to no line of this staff.
     int lineOf(const song::NoteData& n) const;
-    // Text written on the line for the note: its fret (with marks) or the drum hit.
+    // Text written on the line for the note: its fret number or the drum hit. Harmonics other
+    // than natural ones, vibrato and staccato are not part of it: they are marks of the beat.
     std::string labelOf(const song::NoteData& n) const;
+    // The harmonic marks over a beat ("A.H.", "P.H. A.H."), one per kind its notes on this
+    // staff play, in note order; empty when none.
+    std::string harmonicMarksOf(const song::BeatData& b) const;
+    // Whether a note of the beat on this staff is played with vibrato, or staccato.
+    bool hasVibrato(const song::BeatData& b) const;
+    bool hasStaccato(const song::BeatData& b) const;
     // Text of the note's grace note, in the same terms as its label (fret or note name).
     std::string graceLabelOf(const song::NoteData& n) const;
 };

@@ -20,6 +20,9 @@ TEST(PagePlan, TrackHeadingText)
               "\n" + rule + "\nTrack 3: Bass\n" + rule + "\nTuning: G2 D2 A1 E1\n");
     EXPECT_EQ(trackHeadingText(0, testing::namedTrack("Drums")),
               "\n" + rule + "\nTrack 1: Drums\n" + rule + "\n");
+    song::Track kit = testing::namedTrack("Drums", {"C-1", "C-1", "C-1", "C-1", "C-1", "C-1"});
+    kit.Instrument.Percussion = true;
+    EXPECT_EQ(trackHeadingText(5, kit), "\n" + rule + "\nTrack 6: Drums\n" + rule + "\n");
 }
 
 TEST(PageLayouts, CenteredColumnTakesItsWidthOrAllThereIs)

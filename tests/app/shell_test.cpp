@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -590,6 +591,34 @@ TEST_F(ShellTest, MultiPageSplitFitsThePagesIntoTheWindow)
                                        static_cast<double>(tv.viewSettings().pageWidth()) - 16);
         EXPECT_EQ(layout.numSystems(), 1) << "staff at measure " << staff->MeasureOffset;
     }
+}
+
+// Maximising the window (or making it smaller) splits the pages again for the new height,
+// without any other action; a change of width alone keeps them.
+TEST_F(ShellTest, MultiPageFollowsTheWindowsHeight)
+{
+    prefs.SetString("view_mode", "Multipage");
+    TabViewer& tv = viewer();
+    tv.window()->resize(1200, 700);
+    tv.window()->show();
+    ASSERT_TRUE(pumpUntil([&] { return tv.window()->height() == 700; }));
+    openViaDialog(writeScore("long.gp5", makeSong("L", 100, {guitarTrack("G", 40)})));
+    ASSERT_TRUE(pumpUntil([&] { return !tv.pages().staffWidgets().empty(); }));
+    const std::size_t shortPages = tv.pages().staffWidgets().size();
+
+    tv.window()->resize(1300, 700);
+    QElapsedTimer settle;
+    settle.start();
+    pumpUntil([&] { return settle.elapsed() > 400; });
+    EXPECT_EQ(tv.pages().staffWidgets().size(), shortPages);
+
+    tv.window()->resize(1300, 1400);
+    ASSERT_TRUE(pumpUntil([&] { return tv.pages().staffWidgets().size() < shortPages; }))
+        << "still " << shortPages << " pages after the window grew";
+    const std::size_t tallPages = tv.pages().staffWidgets().size();
+    tv.window()->resize(1300, 700);
+    ASSERT_TRUE(pumpUntil([&] { return tv.pages().staffWidgets().size() > tallPages; }));
+    EXPECT_EQ(tv.pages().staffWidgets().size(), shortPages);
 }
 
 TEST_F(ShellTest, StartPositionIsMarkedOnlyOnThePageThatHoldsIt)

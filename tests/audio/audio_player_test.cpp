@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 using corvanta::audio::builtinSoundFont;
 using corvanta::audio::builtinSoundFontNotice;
@@ -265,15 +266,18 @@ TEST(BuiltinSoundFont, IsTheAssetWithItsNotice)
 }
 
 // Notes that carry their due time start at the output frame of that moment, wherever it falls
-// in the device period: three notes due 600 ms apart sound exactly 26,460 frames apart, not
-// rounded to the 1,024-frame pulls. A note without a due time starts with the next mix.
+// in the device period: three notes due 600 ms apart sound 26,460 frames apart (within the
+// millisecond the device clock may bend by), not rounded to the 1,024-frame pulls. A note without a
+// due time starts with the next mix.
 TEST(AudioPlayer, DueNotesStartAtTheirOwnFrame)
 {
     CapturedEngine e;
     e.loadPiano();
-    // The output has run for a while, so the engine knows where it stands.
-    for (int i = 0; i < 4; ++i)
+    // The output has run for a while at a device's pace, so the engine knows where it stands.
+    for (int i = 0; i < 4; ++i) {
         ASSERT_TRUE(e.out->Pull(1024));
+        std::this_thread::sleep_for(std::chrono::microseconds(1024 * 1000000 / 44100));
+    }
     e.out->clear();
     const std::uint64_t base = e.player->mixer().framesMixed();
     const auto now = std::chrono::steady_clock::now().time_since_epoch();
@@ -289,7 +293,7 @@ TEST(AudioPlayer, DueNotesStartAtTheirOwnFrame)
     }
     ASSERT_GT(starts[0], base) << "a due note is placed ahead of what is already mixed";
     for (int k = 1; k < 3; ++k)
-        EXPECT_NEAR(static_cast<double>(starts[k] - starts[0]), 26460.0 * k, 1.0);
+        EXPECT_NEAR(static_cast<double>(starts[k] - starts[0]), 26460.0 * k, 44.0);
     ASSERT_TRUE(e.waitForStreams(3));
     while (e.player->mixer().framesMixed() < starts[2] + 30000)
         ASSERT_TRUE(e.out->Pull(1024));

@@ -146,5 +146,30 @@ TEST(GpMeasureHeader, SongKeyIsTheFirstKeyStated)
     }
 }
 
+TEST(GpMeasureHeader, EveryMeasureKeepsTheKeyInForce)
+{
+    // Headers state the key only where it changes; the measures between keep it.
+    for (auto version : {GpVersion::GP3, GpVersion::GP4, GpVersion::GP5}) {
+        GpWriter w(version);
+        w.songBlock(SongBlock().measures(5));
+        w.plainHeader();
+        w.u8(0x40).u8(0xFE).u8(0).headerEnd(); // two flats
+        w.plainHeader();
+        w.u8(0x40).u8(3).u8(1).headerEnd(); // three sharps, minor
+        w.plainHeader();
+        w.guitarTrack();
+        for (int i = 0; i < 5; ++i)
+            w.measureStart().voice(0).secondVoice();
+        const Song song = parseOk(w.bytes());
+        ASSERT_EQ(song.Tracks.size(), 1u);
+        std::vector<std::string> keys;
+        for (const auto& m : song.Tracks[0].Measures)
+            keys.push_back(m.Key);
+        EXPECT_EQ(keys,
+                  (std::vector<std::string>{"", "Bb major", "Bb major", "A minor", "A minor"}))
+            << static_cast<int>(version);
+    }
+}
+
 } // namespace
 } // namespace corvanta::song

@@ -189,6 +189,25 @@ TEST(GpifStructure, KeyNames)
     EXPECT_EQ(read(g).KeySignature, "D major");
 }
 
+TEST(GpifStructure, EveryMeasureKeepsTheKeyOfItsMasterBar)
+{
+    GpifBuilder g = GpifBuilder::oneBar();
+    auto key = [](const char* count, const char* mode) {
+        return Xml("Key").add(el("AccidentalCount", count)).add(el("Mode", mode));
+    };
+    g.masterBar("0").add(key("1", "Major"));
+    g.masterBar("0"); // no key: the one before holds
+    g.masterBar("0").add(key("-3", "Major"));
+    g.masterBar("0").add(key("7", "Major")); // beyond the names: unknown
+    const Song song = read(g);
+    ASSERT_EQ(song.Tracks.size(), 1u);
+    std::vector<std::string> keys;
+    for (const auto& m : song.Tracks[0].Measures)
+        keys.push_back(m.Key);
+    // The first master bar is the builder's own, without a key.
+    EXPECT_EQ(keys, (std::vector<std::string>{"", "G major", "G major", "Eb major", ""}));
+}
+
 TEST(GpifStructure, RhythmTicks)
 {
     struct Case

@@ -49,7 +49,8 @@ song::Song richSong()
         2,
         5,
         {b},
-        {{song::DirectionKind::Segno, "%"}, {song::DirectionKind::DaSegnoAlCoda, "D.S. al Coda"}}};
+        {{song::DirectionKind::Segno, "%"}, {song::DirectionKind::DaSegnoAlCoda, "D.S. al Coda"}},
+        "A minor"};
     song::Track t{"Lead", {"E4"}, {64}, {m}, {30, 0, false, 90, 40}};
     return song::Song{"T", "S", "A", "B", 99, "Fast", "3/8", "A minor", {t}, {{0, 480, 72.5}}, ""};
 }
@@ -89,7 +90,8 @@ TEST(SongJson, EveryFieldUnderItsModelNameInModelOrder)
     EXPECT_EQ(keysOf(measure),
               (std::vector<std::string>{"Number", "Numerator", "Denominator", "Chord", "Direction",
                                         "RepeatOpen", "RepeatClose", "RepeatAlternative", "Beats",
-                                        "Directions"}));
+                                        "Directions", "Key"}));
+    EXPECT_EQ(measure["Key"], "A minor");
     const auto& beat = measure["Beats"][0];
     EXPECT_EQ(keysOf(beat),
               (std::vector<std::string>{"Notes", "Duration", "TremoloBar", "StrokeDown", "StrokeUp",

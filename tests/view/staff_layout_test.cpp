@@ -38,6 +38,14 @@ TEST(StaffLayout, SystemRowsTakeRoomOnlyWhenTheStaffUsesThem)
     auto marked = plainMeasures(3);
     marked[1].RepeatAlternative = 1;
     marked[2].Chord = "Am";
+    // A key change, an artificial harmonic with vibrato; the first measure's key is no change.
+    auto keyed = plainMeasures(3);
+    keyed[0].Key = "C major";
+    keyed[2].Key = "G major";
+    keyed[1].Beats[0].Notes[0].Harmonic = 2;
+    keyed[1].Beats[0].Notes[0].Vibrato = true;
+    auto sameKey = plainMeasures(2);
+    sameKey[0].Key = sameKey[1].Key = "E minor";
     struct Case
     {
         const char* what;
@@ -53,6 +61,8 @@ TEST(StaffLayout, SystemRowsTakeRoomOnlyWhenTheStaffUsesThem)
         {"plain with rhythm", &plain, 6, true, 15 + 10 + 90 + 10 + 38},
         {"seven strings", &plain, 7, false, 15 + 10 + 108 + 14},
         {"ending and chord rows", &marked, 6, false, 16 + 17 + 15 + 10 + 90 + 14},
+        {"key, harmonic and vibrato rows", &keyed, 6, false, 15 + 15 + 14 + 10 + 10 + 90 + 14},
+        {"one key throughout", &sameKey, 6, false, 15 + 10 + 90 + 14},
     };
     for (const auto& c : cases) {
         const StaffLayout l = layoutOf(*c.measures, 800, c.strings, c.rhythm);
@@ -79,13 +89,14 @@ TEST(StaffLayout, LongerNotesGetMoreRoomAndBusyMeasuresMore)
 TEST(StaffLayout, WideLabelsWidenTheirBeat)
 {
     const auto wide = [](song::NoteData& n) {
-        n.Harmonic = 2;
-        n.Vibrato = true;
+        n.Harmonic = 1;
+        n.Tapping = true;
+        n.GhostNote = true;
     };
     const std::vector<MeasureData> ms = {
         measure(1, {beatOf(240, {note(1, 12, wide)}), beatOf(240, {note(1, 12)})})};
     const StaffLayout l = layoutOf(ms, 1200);
-    // "12A.H.~" is seven monospace characters of size 12: the cell holds it with room.
+    // "<T(12)>" is seven monospace characters of size 12: the cell holds it with room.
     EXPECT_GE(cellWidth(l, 0, 0), 7 * 12 * 0.62);
     EXPECT_GT(cellWidth(l, 0, 0), cellWidth(l, 0, 1));
 }

@@ -86,6 +86,7 @@ ordered_json measureToJson(const song::MeasureData& m)
     for (const auto& d : m.Directions)
         directions.push_back({{"Kind", song::directionKindName(d.Kind)}, {"Text", d.Text}});
     j["Directions"] = std::move(directions);
+    j["Key"] = m.Key;
     return j;
 }
 
@@ -188,6 +189,7 @@ void writeSongJson(const song::Song& song, std::ostream& out, const ordered_json
             for (const auto& d : m.Directions)
                 directions.push_back({{"Kind", song::directionKindName(d.Kind)}, {"Text", d.Text}});
             field("Directions", directions);
+            field("Key", m.Key);
             out << '}';
         }
         out << "]}";

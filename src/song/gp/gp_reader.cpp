@@ -399,6 +399,8 @@ GpReader::MeasureHeader GpReader::parseMeasureHeader(const MeasureHeader* previo
         const std::uint8_t mode = in_.byte();
         h.keySig = keySignatureName(key, mode);
     }
+    // A header states the key only where it changes; the measures between keep the last one.
+    h.key = !h.keySig.empty() ? h.keySig : previous ? previous->key : std::string();
     // Flag 0x80 (double bar) carries no data.
     if (isGP5()) {
         if (flags & (kHeaderNumerator | kHeaderDenominator))
@@ -534,6 +536,7 @@ void GpReader::parseMeasures(const std::vector<MeasureHeader>& headers, std::vec
             m.RepeatClose = h.repeatClose;
             m.RepeatAlternative = h.repeatAlternative;
             m.Directions = h.directions;
+            m.Key = h.key;
             measureIndex_ = static_cast<std::int64_t>(i);
             if (isGP5())
                 in_.skip(1); // padding

@@ -57,6 +57,8 @@ private:
         std::int64_t denominator = 4;
         std::string direction;
         std::string keySig;
+        // The key in force: keySig, or the previous header's key when this one states none.
+        std::string key;
         bool repeatOpen = false;
         std::int64_t repeatClose = 0;
         std::int64_t repeatAlternative = 0;

@@ -23,6 +23,8 @@ struct MasterBarInfo
     std::vector<DirectionMark> directions;
     std::string timeSig;
     std::string keySig;
+    // The key in force: keySig, or the previous master bar's key when this one has no key.
+    std::string key;
     bool repeatOpen = false;
     std::int64_t repeatClose = 0;
     std::int64_t repeatAlternative = 0;
@@ -381,6 +383,7 @@ public:
         m.RepeatOpen = info.repeatOpen;
         m.RepeatClose = info.repeatClose;
         m.RepeatAlternative = info.repeatAlternative;
+        m.Key = info.key;
         if (shape_.firstBar < info.bars.size()) {
             forEachBeatOfFirstVoice(info.bars[shape_.firstBar],
                                     [&](std::string_view beatID) { addBeat(beatID, m); });
@@ -598,8 +601,14 @@ core::Result<Song> buildSong(const GpifDocument& doc, ReadBudget& budget)
     song.Album = trim(doc.Score.Album);
     std::vector<MasterBarInfo> infos;
     infos.reserve(doc.MasterBars.size());
-    for (const GpifMasterBar& mb : doc.MasterBars)
+    for (const GpifMasterBar& mb : doc.MasterBars) {
         infos.push_back(masterBarInfo(mb));
+        // A master bar without a key keeps the one before; a key no name fits is unknown.
+        MasterBarInfo& info = infos.back();
+        info.key = info.keySig;
+        if (trim(mb.Key.AccidentalCount).empty() && infos.size() > 1)
+            info.key = infos[infos.size() - 2].key;
+    }
     applyTempo(doc, infos, song);
     if (!infos.empty())
         song.TimeSignature = infos.front().timeSig;
