@@ -1,6 +1,7 @@
 #include "app/audio_export.h"
 
 #include "app/documents.h"
+#include "app/settings.h"
 #include "audio/band_sound.h"
 #include "audio/song_export.h"
 #include "playback/playback.h"
@@ -59,7 +60,7 @@ void AudioExport::exportSong()
     finished_ = false;
     outcome_.clear();
     worker_ = std::thread([this, song, settings, mix, target = path.toStdString(),
-                           soundFont = parts_.soundFont]() mutable {
+                           soundFont = parts_.prefs.String(kKeySoundFont, "")]() mutable {
         settings.mix = mix.get();
         const audio::BandFont font = audio::loadBandSoundFont(soundFont);
         if (!font.font) {

@@ -17,6 +17,9 @@ class QWidget;
 namespace corvanta::playback {
 class Playback;
 }
+namespace corvanta::core {
+class Preferences;
+}
 
 namespace corvanta::app {
 
@@ -33,8 +36,9 @@ public:
         QWidget* window;
         Documents& documents;
         playback::Playback& playback;
-        // The SoundFont setting (empty for the system's General MIDI one).
-        std::string soundFont;
+        // Holds the SoundFont setting (empty for the system's General MIDI one), read at each
+        // export so that a SoundFont chosen since start-up is the one heard.
+        core::Preferences& prefs;
     };
 
     explicit AudioExport(Parts parts);

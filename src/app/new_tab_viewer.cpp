@@ -58,34 +58,6 @@ void wirePlugins(TabViewer& tv, ProgramObjects& objects, const AppSettings& sett
     };
 }
 
-// The band's SoundFont takes seconds to load: the built-in piano plays meanwhile, the status
-// bar says what is happening, and a plugin that loaded its own SoundFont keeps it.
-void startBandSound(TabViewer& tv, ProgramObjects& objects, const AppSettings& settings)
-{
-    tv.window()->statusBar()->showMessage(QStringLiteral("Loading instruments…"));
-    const core::RunOnUiThread runOnUi = qtRunOnUiThread(objects.app.get());
-    objects.bandSound = std::make_unique<audio::BandSoundLoader>(
-        *objects.audio, settings.SoundFont,
-        [runOnUi, window = QPointer<QMainWindow>(tv.window())](const audio::BandSoundResult& r) {
-            if (!r.warning.empty()) {
-                std::printf("audio: %s\n", r.warning.c_str());
-                std::fflush(stdout);
-            }
-            QString text;
-            if (r.pluginOwnsSound)
-                text = QStringLiteral("Instruments: a plugin's SoundFont");
-            else if (!r.loaded.empty())
-                text = QStringLiteral("Instruments: %1")
-                           .arg(QFileInfo(QString::fromStdString(r.loaded)).fileName());
-            else
-                text = QStringLiteral("No General MIDI SoundFont: the built-in piano plays");
-            runOnUi([window, text] {
-                if (window)
-                    window->statusBar()->showMessage(text, 8000);
-            });
-        });
-}
-
 void startPlugins(TabViewer& tv, ProgramObjects& objects, const AppSettings& settings)
 {
     objects.plugins->LoadAll();
@@ -99,7 +71,9 @@ void startPlugins(TabViewer& tv, ProgramObjects& objects, const AppSettings& set
     }
     // The count-in clicks sound through whichever SoundFont plays the notes.
     audio::InstallCountInVoice(*objects.bus, *objects.audio);
-    startBandSound(tv, objects, settings);
+    // The band's SoundFont takes seconds to load: the built-in piano plays meanwhile, and a
+    // plugin that loaded its own SoundFont keeps it.
+    tv.soundFontMenu().loadAtStart(settings.SoundFont);
 }
 
 } // namespace
@@ -141,7 +115,8 @@ std::unique_ptr<TabViewer> NewTabViewer(int& argc, char** argv)
         objects->plugins.get(),
         qtRunOnUiThread(objects->app.get()),
         [](std::span<const std::uint8_t> bytes) { return song::parseGPFile(bytes); },
-        {soundFontNotice()}};
+        {soundFontNotice()},
+        objects->audio.get()};
     auto tv = std::make_unique<TabViewer>(std::move(parts), settings);
     objects->dialogs->setParent(tv->window());
     wirePlugins(*tv, *objects, settings);

@@ -3,7 +3,6 @@
 #include "app/dialogs.h"
 #include "app/preferences.h"
 #include "audio/audio_player.h"
-#include "audio/band_sound.h"
 #include "core/event_bus.h"
 #include "playback/playback.h"
 #include "plugin/manager.h"
@@ -34,8 +33,6 @@ struct ProgramObjects
     std::unique_ptr<plugin_ui::QtPluginUi> pluginUi;
     std::unique_ptr<plugin::audioPlayerEngine> pluginSound;
     std::unique_ptr<plugin::Manager> plugins;
-    // Puts the band's SoundFont into `audio` in the background; gone before `audio`.
-    std::unique_ptr<audio::BandSoundLoader> bandSound;
     // Writes changed preferences to disk a moment after they change, on the UI thread.
     std::unique_ptr<QTimer> prefsFlush;
     std::unique_ptr<playback::Playback> playback;

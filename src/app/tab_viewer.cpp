@@ -70,8 +70,12 @@ TabViewer::TabViewer(TabViewerParts parts, const AppSettings& settings)
     pageContainer_ = new QStackedWidget();
     setupUI();
     audioExport_ = std::make_unique<AudioExport>(
-        AudioExport::Parts{window_.get(), *documents_, playback_, settings.SoundFont});
+        AudioExport::Parts{window_.get(), *documents_, playback_, prefs_});
     audioExport_->addTo(documents_->menu());
+    soundFontMenu_ = std::make_unique<SoundFontMenu>(
+        SoundFontMenu::Parts{window_.get(), prefs_, dialogs_, parts.sound, parts.runOnUi});
+    if (practiceBar_->menu())
+        soundFontMenu_->addTo(practiceBar_->menu());
 
     // Work the bus handlers queue from the playback worker may arrive after the viewer is gone
     // (at shutdown); it is dropped then.

@@ -9,6 +9,7 @@
 #include "app/practice_bar.h"
 #include "app/preferences.h"
 #include "app/settings.h"
+#include "app/sound_font_menu.h"
 #include "app/track_toggles.h"
 #include "app/transport_bar.h"
 #include "app/view_settings.h"
@@ -29,6 +30,9 @@ class QWidget;
 namespace corvanta::plugin {
 class Manager;
 }
+namespace corvanta::audio {
+class audioPlayer;
+}
 
 namespace corvanta::app {
 
@@ -48,6 +52,8 @@ struct TabViewerParts
     SongParser parse;
     // Shown in the About dialog.
     std::vector<ThirdPartyNotice> notices;
+    // The audio engine the band's SoundFont is loaded into; null in tests without sound.
+    audio::audioPlayer* sound = nullptr;
 };
 
 struct ProgramObjects;
@@ -89,6 +95,7 @@ public:
     const TransportBar& transportBar() const { return *transportBar_; }
     PluginsMenu& pluginsMenu() { return *pluginsMenu_; }
     PracticeBar& practiceBar() { return *practiceBar_; }
+    SoundFontMenu& soundFontMenu() { return *soundFontMenu_; }
 
     MainWindow* window() const { return window_.get(); }
     QStackedWidget* pageContainer() const { return pageContainer_; }
@@ -138,6 +145,7 @@ private:
     std::unique_ptr<PluginsMenu> pluginsMenu_;
     std::unique_ptr<PracticeBar> practiceBar_;
     std::unique_ptr<AudioExport> audioExport_;
+    std::unique_ptr<SoundFontMenu> soundFontMenu_;
     std::unique_ptr<TrackTogglesPart> trackToggles_;
 };
 

@@ -37,6 +37,10 @@ constexpr int kBlockFrames = NoteRender::kBlockFrames;
 constexpr double kScheduleLeadFrames = 1024.0;
 // Due times further than this from now belong to another clock: such notes start at once.
 constexpr std::int64_t kMaxDueDistanceNs = 2'000'000'000;
+// How the progress of a band SoundFont's load is shared out: reading the file, then
+// FluidSynth reading the SoundFont from memory.
+constexpr double kReadShare = 0.6;
+constexpr double kParsedShare = 0.9;
 // Synthesisers made ready in the background after a load (about 1 MB and 3 ms each), so that
 // the first chords and overlapping notes do not wait for theirs.
 constexpr std::size_t kPrewarmSynths = 16;
@@ -64,8 +68,15 @@ audioPlayer::~audioPlayer()
         outputOpen_ = false;
     }
     mixer_.Close();
-    std::unique_lock lock(workersMu_);
-    workersDone_.wait(lock, [this] { return workers_ == 0; });
+    {
+        std::unique_lock lock(workersMu_);
+        workersDone_.wait(lock, [this] { return workers_ == 0; });
+    }
+    // Every sound has ended; the waiting threads are told to leave.
+    std::unique_lock lock(poolMu_);
+    closing_ = true;
+    poolWake_.notify_all();
+    poolEmpty_.wait(lock, [this] { return poolThreads_ == 0; });
 }
 
 core::Status audioPlayer::ensureContextLocked()
@@ -122,20 +133,42 @@ core::Status audioPlayer::LoadSoundfont(const std::string& path)
     return loadSoundfontReader(in);
 }
 
-core::Result<bool> audioPlayer::LoadBandSoundfont(const std::string& path)
+core::Result<bool> audioPlayer::LoadBandSoundfont(const std::string& path,
+                                                  const std::function<void(double)>& progress)
 {
     if (IsPluginOverride())
         return false;
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) {
         const std::string cause = std::error_code(errno, std::generic_category()).message();
         return core::Error("audio: open soundfont " + quoted(path) + ": " + cause);
     }
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                    std::istreambuf_iterator<char>());
+    // Read in pieces so that the progress moves while a large SoundFont comes off the disk.
+    const std::streamoff size = in.tellg();
+    in.seekg(0);
+    std::vector<std::uint8_t> bytes;
+    if (size > 0)
+        bytes.reserve(static_cast<std::size_t>(size));
+    constexpr std::size_t kPiece = 1 << 20;
+    std::vector<char> piece(kPiece);
+    while (in) {
+        in.read(piece.data(), static_cast<std::streamsize>(kPiece));
+        bytes.insert(bytes.end(), piece.data(), piece.data() + in.gcount());
+        if (progress && size > 0)
+            progress(0.5 *
+                     std::min(1.0, static_cast<double>(bytes.size()) / static_cast<double>(size)));
+    }
     if (in.bad())
         return core::Error("audio: parse soundfont: read error");
-    auto font = SoundFont::Parse(std::move(bytes), SoundFont::Effects::Off);
+    // FluidSynth reads the sample data in one piece and then spends about as long again going
+    // over the samples, which it does not report: reading counts up to 90 %, the rest comes
+    // when the SoundFont is ready.
+    SoundFont::Progress parsed;
+    if (progress)
+        parsed = [&progress](double share) {
+            progress(share >= 1.0 ? 1.0 : kReadShare + (kParsedShare - kReadShare) * share);
+        };
+    auto font = SoundFont::Parse(std::move(bytes), SoundFont::Effects::Off, parsed);
     if (!font)
         return core::wrap("audio: parse soundfont", font.error());
     std::shared_ptr<SoundFont> loaded = std::move(font).value();
@@ -191,20 +224,64 @@ template <typename Work> void audioPlayer::startWorker(Work work)
         std::lock_guard lock(workersMu_);
         ++workers_;
     }
-    auto run = [this, work = std::move(work)]() mutable {
+    std::function<void()> job = [this, work = std::move(work)]() mutable {
         work();
         std::lock_guard lock(workersMu_);
         if (--workers_ == 0)
             workersDone_.notify_all();
     };
+    {
+        std::lock_guard lock(poolMu_);
+        // A waiting thread takes it; it is woken after the lock is let go.
+        if (idleThreads_ > jobs_.size()) {
+            jobs_.push_back(std::move(job));
+            poolWake_.notify_one();
+            return;
+        }
+        ++poolThreads_;
+    }
     try {
-        std::thread(std::move(run)).detach();
+        std::thread([this, job = std::move(job)]() mutable {
+            poolThread(std::move(job));
+        }).detach();
     } catch (const std::system_error&) {
         // No thread, no sound: the call must still return at once.
+        {
+            std::lock_guard lock(poolMu_);
+            if (--poolThreads_ == 0)
+                poolEmpty_.notify_all();
+        }
         std::lock_guard lock(workersMu_);
         if (--workers_ == 0)
             workersDone_.notify_all();
     }
+}
+
+void audioPlayer::poolThread(std::function<void()> job)
+{
+    // A thread left waiting this long is not needed for now.
+    constexpr auto kIdleLife = std::chrono::seconds(30);
+    constexpr std::size_t kMaxIdleThreads = 32;
+    std::unique_lock lock(poolMu_, std::defer_lock);
+    for (;;) {
+        job();
+        job = nullptr;
+        lock.lock();
+        if (closing_ || idleThreads_ >= kMaxIdleThreads)
+            break;
+        ++idleThreads_;
+        const bool woken =
+            poolWake_.wait_for(lock, kIdleLife, [this] { return closing_ || !jobs_.empty(); });
+        --idleThreads_;
+        if (!woken || jobs_.empty())
+            break;
+        job = std::move(jobs_.front());
+        jobs_.pop_front();
+        lock.unlock();
+    }
+    // Still under the lock: the destructor may go on once the count reaches zero.
+    if (--poolThreads_ == 0)
+        poolEmpty_.notify_all();
 }
 
 bool audioPlayer::WaitIdle(std::chrono::milliseconds timeout)

@@ -10,6 +10,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <istream>
 #include <map>
 #include <memory>
@@ -51,8 +53,10 @@ public:
 
     // Loads a SoundFont file for the band's instruments unless a plugin has taken playback
     // over, in which case the plugin's SoundFont stays and the file is not read. Returns
-    // whether the file became the note SoundFont. Errors as LoadSoundfont.
-    core::Result<bool> LoadBandSoundfont(const std::string& path);
+    // whether the file became the note SoundFont. Errors as LoadSoundfont. `progress` hears the
+    // share done (0..1): reading the file, then parsing it (the last tenth comes at the end).
+    core::Result<bool> LoadBandSoundfont(const std::string& path,
+                                         const std::function<void(double)>& progress = {});
 
     // Sounds `note` (MIDI key) at `velocity` (0..1) for `durationMs` plus half a second of
     // release tail. Does nothing before a SoundFont has loaded.
@@ -116,6 +120,21 @@ private:
     std::mutex workersMu_;
     std::condition_variable workersDone_;
     std::size_t workers_ = 0;
+
+    // Render threads that have finished a sound wait for the next one instead of ending: a
+    // sleeping thread runs as soon as it is woken, while a new one waits its turn behind every
+    // busy thread of the machine before it first runs, which made a note now and then reach
+    // the mixer milliseconds late. More threads start when none waits.
+    void poolThread(std::function<void()> job);
+    // Guards jobs_, idleThreads_, poolThreads_ and closing_. Held only to hand a job over or
+    // take one, never while a job runs; waiting threads release it in the condition wait.
+    std::mutex poolMu_;
+    std::condition_variable poolWake_;
+    std::condition_variable poolEmpty_;
+    std::deque<std::function<void()>> jobs_;
+    std::size_t idleThreads_ = 0;
+    std::size_t poolThreads_ = 0;
+    bool closing_ = false;
 };
 
 } // namespace corvanta::audio

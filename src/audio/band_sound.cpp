@@ -50,12 +50,13 @@ BandFont loadBandSoundFont(const std::string& preferred)
     return result;
 }
 
-BandSoundResult BandSoundLoader::load(audioPlayer& engine, const std::string& preferred)
+BandSoundResult BandSoundLoader::load(audioPlayer& engine, const std::string& preferred,
+                                      const std::function<void(double)>& progress)
 {
     BandSoundResult result;
     engine.mixer().SetLimiter(Limiter::band());
     for (const std::string& path : bandSoundFontCandidates(preferred)) {
-        auto loaded = engine.LoadBandSoundfont(path);
+        auto loaded = engine.LoadBandSoundfont(path, progress);
         if (!loaded.ok()) {
             if (result.warning.empty())
                 result.warning = loaded.error().text();
@@ -68,6 +69,38 @@ BandSoundResult BandSoundLoader::load(audioPlayer& engine, const std::string& pr
         result.loaded = path;
         return result;
     }
+    return result;
+}
+
+BandSoundResult loadChosenSoundFont(audioPlayer& engine, const std::string& path,
+                                    const std::function<void(double)>& progress)
+{
+    BandSoundResult result;
+    engine.mixer().SetLimiter(Limiter::band());
+    auto loaded = engine.LoadBandSoundfont(path, progress);
+    if (!loaded.ok())
+        result.warning = loaded.error().text();
+    else if (!*loaded)
+        result.pluginOwnsSound = true;
+    else
+        result.loaded = path;
+    return result;
+}
+
+BandSoundResult loadDefaultSoundFont(audioPlayer& engine,
+                                     const std::function<void(double)>& progress)
+{
+    BandSoundResult result = BandSoundLoader::load(engine, "", progress);
+    if (!result.loaded.empty() || result.pluginOwnsSound)
+        return result;
+    if (engine.IsPluginOverride()) {
+        result.pluginOwnsSound = true;
+        return result;
+    }
+    if (auto status = engine.LoadSoundfontBytes(builtinSoundFont()); !status.ok())
+        result.warning = status.error().text();
+    if (progress)
+        progress(1.0);
     return result;
 }
 

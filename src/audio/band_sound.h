@@ -44,6 +44,17 @@ struct BandSoundResult
     bool pluginOwnsSound = false;
 };
 
+// Loads exactly `path` (the user's choice) into the engine for the band, on the calling thread:
+// no other SoundFont is tried, and when it cannot be used the sound heard so far stays and the
+// warning says why. `progress` hears the share done (0..1).
+BandSoundResult loadChosenSoundFont(audioPlayer& engine, const std::string& path,
+                                    const std::function<void(double)>& progress = {});
+
+// Goes back to the default sound on the calling thread: the system's General MIDI SoundFont,
+// else the built-in piano (unless a plugin's SoundFont is in charge).
+BandSoundResult loadDefaultSoundFont(audioPlayer& engine,
+                                     const std::function<void(double)>& progress = {});
+
 // Loads the band's SoundFont into the engine on a thread of its own (a General MIDI SoundFont
 // takes seconds), turns the band's limiter on, and reports on that thread through `done`. The
 // built-in piano keeps playing until the new SoundFont is in place, and stays when none loads.
@@ -57,8 +68,10 @@ public:
     BandSoundLoader(const BandSoundLoader&) = delete;
     BandSoundLoader& operator=(const BandSoundLoader&) = delete;
 
-    // Runs the load on the calling thread (what the loader's thread does).
-    static BandSoundResult load(audioPlayer& engine, const std::string& preferred);
+    // Runs the load on the calling thread (what the loader's thread does). `progress` hears the
+    // share of each candidate done (0..1).
+    static BandSoundResult load(audioPlayer& engine, const std::string& preferred,
+                                const std::function<void(double)>& progress = {});
 
 private:
     std::thread thread_;

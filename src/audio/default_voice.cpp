@@ -71,17 +71,27 @@ double velocityFor(const NoteFlags& f)
     return f.harmonic <= 0 ? 0.78 : 0.69;
 }
 
-// The beat's length in milliseconds at the song's tempo, shortened or stretched by the effect.
-std::int64_t lengthFor(const NoteFlags& f, std::int64_t durationTicks, std::int64_t tempo)
+// The note's length in milliseconds, shortened or stretched by the effect. The sequencer says
+// how long the note sounds at the tempo that plays, ties included ("sounding_ns"); without it
+// (a plugin's payload) the beat's length at the song's tempo is taken, doubled for a tie.
+std::int64_t lengthFor(const NoteFlags& f, const core::EventMap& payload, std::int64_t tempo)
 {
-    const double d = durationTicks <= 0 ? 960.0 : static_cast<double>(durationTicks);
-    const double t = tempo <= 0 ? 120.0 : static_cast<double>(tempo);
-    const auto r = static_cast<std::int64_t>(d * 60000.0 / (t * 960.0));
+    std::int64_t r = 0;
+    bool tiesIncluded = false;
+    if (const std::int64_t sounding = intOf(payload, "sounding_ns"); sounding > 0) {
+        r = (sounding + 500'000) / 1'000'000;
+        tiesIncluded = true;
+    } else {
+        const std::int64_t durationTicks = intOf(payload, "duration");
+        const double d = durationTicks <= 0 ? 960.0 : static_cast<double>(durationTicks);
+        const double t = tempo <= 0 ? 120.0 : static_cast<double>(tempo);
+        r = static_cast<std::int64_t>(d * 60000.0 / (t * 960.0));
+    }
     if (f.staccato)
         return std::max<std::int64_t>(r / 4, 30);
     if (f.palmMute)
         return std::max<std::int64_t>(r * 55 / 100, 40);
-    if (f.tieOrigin)
+    if (f.tieOrigin && !tiesIncluded)
         return r * 2;
     if (f.letRing)
         return r * 3;
@@ -92,8 +102,8 @@ std::int64_t lengthFor(const NoteFlags& f, std::int64_t durationTicks, std::int6
 
 std::optional<VoiceNote> voiceNoteFor(const core::EventMap& payload, const core::SongInfo& song)
 {
-    // A tied continuation is not struck again.
-    if (boolOf(payload, "tie_destination"))
+    // A tied continuation is not struck again, nor a note a legato slide runs into.
+    if (boolOf(payload, "tie_destination") || boolOf(payload, "slide_destination"))
         return std::nullopt;
     const std::int64_t track = intOf(payload, "track");
     const std::int64_t string = intOf(payload, "string");
@@ -118,7 +128,7 @@ std::optional<VoiceNote> voiceNoteFor(const core::EventMap& payload, const core:
         note.lengthMs = 40;
     } else {
         note.velocity = velocityFor(f);
-        note.lengthMs = lengthFor(f, intOf(payload, "duration"), song.Tempo);
+        note.lengthMs = lengthFor(f, payload, song.Tempo);
     }
     // Harmonics sound an octave up.
     if (f.harmonic >= 1 && f.harmonic <= 4 && pitch + 12 <= 127)
@@ -154,6 +164,43 @@ std::vector<PitchPoint> slideCurve(std::int64_t slide)
     default:
         return {};
     }
+}
+
+// A slide to the next note (shift or legato): the pitch glides over the end of each part of
+// the sound to the note it goes to, from the sequencer's "glide" points (nanoseconds from the
+// start, semitones from the struck pitch) placed on a note of `lengthMs`. Empty without points.
+constexpr double kGlideShare = 0.4;
+constexpr double kLongestGlideNs = 150e6;
+
+std::vector<PitchPoint> glideCurve(const core::EventMap& payload, std::int64_t lengthMs)
+{
+    std::vector<PitchPoint> out;
+    const core::Value* glide = core::find(payload, "glide");
+    if (glide == nullptr || !glide->isList() || lengthMs <= 0)
+        return out;
+    const double total = static_cast<double>(lengthMs) * 1e6;
+    double fromNs = 0.0;
+    double semis = 0.0;
+    for (const core::EventMap& p : glide->asList()) {
+        const double at = static_cast<double>(intOf(p, "at_ns"));
+        const double to = std::clamp(static_cast<double>(intOf(p, "semitones")), -48.0, 48.0);
+        if (at < fromNs || at <= 0.0)
+            break;
+        const double start = at - std::min((at - fromNs) * kGlideShare, kLongestGlideNs);
+        out.push_back({start / total, semis});
+        out.push_back({at / total, to});
+        fromNs = at;
+        semis = to;
+    }
+    return out;
+}
+
+// The positions of `curve` squeezed into the first `share` of the note.
+std::vector<PitchPoint> squeezed(std::vector<PitchPoint> curve, double share)
+{
+    for (PitchPoint& p : curve)
+        p.at *= share;
+    return curve;
 }
 
 // Two curves played at once: their offsets add up at every point of either.
@@ -214,12 +261,11 @@ std::optional<NoteRequest> voiceRequestFor(const core::EventMap& payload,
         base = voiceNoteFor(plain, song);
         if (base)
             base->pitch = static_cast<int>(drum);
-        else if (!boolOf(payload, "tie_destination")) {
+        else if (!boolOf(payload, "tie_destination") && !boolOf(payload, "slide_destination")) {
             // The drum is known even where the kit's strings cannot place it.
             const NoteFlags f = readFlags(plain);
-            base =
-                VoiceNote{static_cast<int>(drum), f.deadNote ? 0.35 : velocityFor(f),
-                          f.deadNote ? 40 : lengthFor(f, intOf(payload, "duration"), song.Tempo)};
+            base = VoiceNote{static_cast<int>(drum), f.deadNote ? 0.35 : velocityFor(f),
+                             f.deadNote ? 40 : lengthFor(f, payload, song.Tempo)};
         }
     } else {
         base = voiceNoteFor(payload, song);
@@ -243,7 +289,16 @@ std::optional<NoteRequest> voiceRequestFor(const core::EventMap& payload,
             curve = bendCurve(bend->asMap());
         if (const core::Value* bar = core::find(payload, "tremolo_bar"); bar && bar->isMap())
             curve = combine(curve, bendCurve(bar->asMap()));
-        curve = combine(curve, slideCurve(intOf(payload, "slide_type")));
+        // A bend belongs to the note's own beat, not to the notes it is tied or slid into.
+        const std::int64_t own = intOf(payload, "length_ns");
+        const std::int64_t sounding = intOf(payload, "sounding_ns");
+        if (own > 0 && sounding > own)
+            curve = squeezed(std::move(curve),
+                             static_cast<double>(own) / static_cast<double>(sounding));
+        // The sequencer's glide to the next note wins; without one (no next note on the string,
+        // or a plugin's payload) the written slide is played on its own.
+        std::vector<PitchPoint> glide = glideCurve(payload, base->lengthMs);
+        curve = combine(curve, glide.empty() ? slideCurve(intOf(payload, "slide_type")) : glide);
         r.pitch = std::move(curve);
         r.vibrato = boolOf(payload, "vibrato");
     }
@@ -256,7 +311,7 @@ void playDefaultVoiceNote(VoiceEngine& engine, const SongInfoFn& currentSong,
 {
     if (engine.IsPluginOverride() || !payload)
         return;
-    if (boolOf(*payload, "tie_destination"))
+    if (boolOf(*payload, "tie_destination") || boolOf(*payload, "slide_destination"))
         return;
     if (!currentSong)
         return;

@@ -29,12 +29,14 @@ struct VoiceNote
 
 // Works out the note the default voice plays for a `note` payload: pitch from the track's
 // tuning and the fret (an octave up for harmonics), loudness and length from the effects and
-// the tempo. Nothing for tied continuations and for notes that cannot be placed.
+// "sounding_ns" (else the beat's length at the song's tempo). Nothing for tied continuations,
+// for notes a legato slide runs into ("slide_destination") and for notes that cannot be placed.
 std::optional<VoiceNote> voiceNoteFor(const core::EventMap& payload, const core::SongInfo& song);
 
 // The whole note for a `note` payload: `voiceNoteFor`'s pitch, loudness and length, played with
 // the track's instrument ("program", "bank", "percussion", "volume", "pan"); on the drum kit the
-// key is the note's "drum". Bends, the tremolo bar and slides become a pitch curve, "vibrato" a
+// key is the note's "drum". Bends, the tremolo bar and slides become a pitch curve (a slide to
+// the next note follows "glide"; a bend stays within the note's own "length_ns"), "vibrato" a
 // wobble, and "due_ns" (steady clock) the moment the note is due. Nothing where `voiceNoteFor`
 // gives nothing, and nothing for a muted track.
 std::optional<NoteRequest> voiceRequestFor(const core::EventMap& payload,

@@ -7,6 +7,7 @@
 #include "audio/output_format.h"
 #include "audio/quote.h"
 #include "audio/sound_font.h"
+#include "playback/note_reach.h"
 #include "playback/payloads.h"
 #include "playback/road_map.h"
 #include "playback/tempo_map.h"
@@ -77,10 +78,16 @@ std::vector<ScheduledNote> scheduleSong(const song::Song& song, const ExportSett
             continue;
         const song::BeatData& beat = t.Measures[measure].Beats[static_cast<std::size_t>(e.beat)];
         const bool muted = settings.mix != nullptr && !settings.mix->Audible(track);
+        const playback::TrackBeat at{static_cast<std::size_t>(e.step), track,
+                                     static_cast<std::size_t>(e.beat)};
         for (const song::NoteData& n : beat.Notes) {
-            const auto payload =
-                playback::soundingNotePayload(static_cast<std::int64_t>(track), e.measure, e.beat,
-                                              beat, n, {t.Instrument, muted, 0});
+            playback::NoteSound sound;
+            sound.instrument = t.Instrument;
+            sound.muted = muted;
+            playback::applyReach(sound, playback::noteReach(song, timeline, at, n), 1.0);
+            sound.slideDestination = playback::continuesLegatoSlide(song, timeline, at, n);
+            const auto payload = playback::soundingNotePayload(static_cast<std::int64_t>(track),
+                                                               e.measure, e.beat, beat, n, sound);
             if (auto r = voiceRequestFor(*payload, info))
                 notes.push_back({frameAt(e.at), std::move(*r)});
         }

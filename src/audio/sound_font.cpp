@@ -4,6 +4,7 @@
 
 #include <fluidsynth.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,14 @@ namespace {
 
 constexpr std::string_view kNamePrefix = "corvanta-memory-soundfont:";
 
+// While a parse runs on a thread, what it reports its progress to, and the last percent told.
+struct ParseProgress
+{
+    const SoundFont::Progress* report = nullptr;
+    int percent = -1;
+};
+thread_local ParseProgress* parseProgress = nullptr;
+
 // An open "file": a read cursor over bytes that the SoundFont owns.
 struct MemoryFile
 {
@@ -21,6 +30,21 @@ struct MemoryFile
     fluid_long_long_t size;
     fluid_long_long_t pos;
 };
+
+// The loader reads the sample data last and in large pieces, so the furthest place read is a
+// fair measure of the work done.
+void reportRead(const MemoryFile& f)
+{
+    ParseProgress* p = parseProgress;
+    if (p == nullptr || p->report == nullptr || f.size <= 0)
+        return;
+    // The last percent is told once the SoundFont is ready, not when its last byte is read.
+    const int percent = static_cast<int>(std::min<fluid_long_long_t>(f.pos * 100 / f.size, 99));
+    if (percent <= p->percent)
+        return;
+    p->percent = percent;
+    (*p->report)(static_cast<double>(percent) / 100.0);
+}
 
 // The callbacks get only the name, so the name carries "<prefix><address>:<size>".
 void* memoryOpen(const char* name)
@@ -49,6 +73,7 @@ int memoryRead(void* buf, fluid_long_long_t count, void* handle)
         return FLUID_FAILED;
     std::memcpy(buf, f->data + f->pos, static_cast<std::size_t>(count));
     f->pos += count;
+    reportRead(*f);
     return FLUID_OK;
 }
 
@@ -149,7 +174,7 @@ SoundFont::~SoundFont()
 }
 
 core::Result<std::shared_ptr<SoundFont>> SoundFont::Parse(std::vector<std::uint8_t> bytes,
-                                                          Effects effects)
+                                                          Effects effects, const Progress& progress)
 {
     quietFluidLog();
     if (!looksLikeSoundFont(bytes))
@@ -159,10 +184,15 @@ core::Result<std::shared_ptr<SoundFont>> SoundFont::Parse(std::vector<std::uint8
         return core::Error("cannot create synthesiser settings");
     std::shared_ptr<SoundFont> font(new SoundFont(std::move(bytes), settings));
     // The first synthesiser does the parsing; it then waits in the pool for the first note.
+    ParseProgress told{progress ? &progress : nullptr, -1};
+    parseProgress = &told;
     auto first = font->createSynth();
+    parseProgress = nullptr;
     if (!first)
         return first.error();
     font->idle_.push_back(first.value());
+    if (progress)
+        progress(1.0);
     return font;
 }
 

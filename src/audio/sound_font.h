@@ -3,6 +3,7 @@
 #include "core/error.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -25,10 +26,15 @@ public:
     // instruments plays dry: per-note effects would cost several times the notes themselves.
     enum class Effects { On, Off };
 
+    // Called on the parsing thread with the share of the SoundFont read so far, each time it
+    // grows by a percent, below 1 until the SoundFont is ready, and then with 1.
+    using Progress = std::function<void(double share)>;
+
     // Parses `bytes`; on failure the error says why ("not a SoundFont 2 file", or FluidSynth's
     // own complaint).
     static core::Result<std::shared_ptr<SoundFont>> Parse(std::vector<std::uint8_t> bytes,
-                                                          Effects effects = Effects::On);
+                                                          Effects effects = Effects::On,
+                                                          const Progress& progress = {});
     ~SoundFont();
     SoundFont(const SoundFont&) = delete;
     SoundFont& operator=(const SoundFont&) = delete;

@@ -150,6 +150,17 @@ core::EventData soundingNotePayload(std::int64_t track, std::int64_t measureInde
     m.emplace("pan", ins.Pan);
     m.emplace("muted", sound.muted);
     m.emplace("due_ns", sound.dueNs);
+    m.emplace("length_ns", sound.lengthNs);
+    m.emplace("sounding_ns", sound.soundingNs);
+    m.emplace("slide_destination", sound.slideDestination);
+    if (!sound.glides.empty()) {
+        m.emplace("slide_to", sound.glides.front().semitones);
+        EventList points;
+        points.reserve(sound.glides.size());
+        for (const NoteSound::Glide& g : sound.glides)
+            points.push_back(EventMap{{"at_ns", g.atNs}, {"semitones", g.semitones}});
+        m.emplace("glide", std::move(points));
+    }
     return makeEventData(std::move(m));
 }
 

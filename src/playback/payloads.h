@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 // Names and payload builders of the events the sequencer and the transport publish. Builders
 // take 0-based measure and beat indexes and write them counted from 1; only "track" stays
@@ -55,10 +56,28 @@ struct NoteSound
     bool muted = false;
     // When the note is due on the sequencer's clock, in nanoseconds; 0 when unknown.
     std::int64_t dueNs = 0;
+    // How long the note's own beat lasts, and how long the note sounds (its tied continuations
+    // and the notes a legato slide runs into included), at the tempo that plays, in
+    // nanoseconds; 0 when unknown.
+    std::int64_t lengthNs = 0;
+    std::int64_t soundingNs = 0;
+    // Where a shift or legato slide glides to: nanoseconds from the note's start at which the
+    // pitch arrives, and semitones from the struck pitch. Empty when the note does not slide
+    // to a next note.
+    struct Glide
+    {
+        std::int64_t atNs = 0;
+        std::int64_t semitones = 0;
+    };
+    std::vector<Glide> glides;
+    // A legato slide runs into this note: it carries on that sound and is not struck.
+    bool slideDestination = false;
 };
 
 // `note` as the sequencer publishes it: the `notePayload` keys plus "drum", the track's
-// "program", "bank", "percussion", "volume" and "pan", "muted" and "due_ns".
+// "program", "bank", "percussion", "volume" and "pan", "muted", "due_ns", "length_ns",
+// "sounding_ns" and "slide_destination"; a note that slides to a next note also has "slide_to"
+// (semitones to it) and "glide" (each point "at_ns" and "semitones").
 core::EventData soundingNotePayload(std::int64_t track, std::int64_t measureIndex,
                                     std::int64_t beatIndex, const song::BeatData& beat,
                                     const song::NoteData& note, const NoteSound& sound);

@@ -1,5 +1,6 @@
 #include "playback/playback.h"
 
+#include "playback/note_reach.h"
 #include "playback/payloads.h"
 #include "playback/road_map.h"
 #include "playback/tempo_map.h"
@@ -125,6 +126,7 @@ public:
                     return false;
                 anchorAt_ = e.at;
                 anchorRun_ = waited_;
+                freshAt_ = e.at;
             }
             if (!waitFor(runTime(e.at)))
                 return false;
@@ -238,6 +240,7 @@ private:
             return false;
         anchorAt_ = timeline_->beatStart(first, span_->firstBeat);
         anchorRun_ = waited_;
+        freshAt_ = anchorAt_;
         inPass_ = true;
         return true;
     }
@@ -292,11 +295,11 @@ private:
             const song::MeasureData& m = song_.Tracks.front().Measures[j];
             emit(kBeatEvent, beatPayload(e.ordinal, totalBeats_));
             emit(kBeatInMeasureEvent, beatInMeasurePayload(m, e.measure, e.beat, e.tick));
-            publishNotes(0, j, e.beat);
+            publishNotes(e, 0);
             break;
         }
         case TimelineEvent::Kind::Notes:
-            publishNotes(static_cast<std::size_t>(e.track), j, e.beat);
+            publishNotes(e, static_cast<std::size_t>(e.track));
             break;
         case TimelineEvent::Kind::Pulse: {
             const song::MeasureData& m = song_.Tracks.front().Measures[j];
@@ -308,15 +311,30 @@ private:
         return true;
     }
 
-    void publishNotes(std::size_t track, std::size_t j, std::int64_t k)
+    // The notes of beat `e.beat` of `track`, each with how long it sounds at the tempo now
+    // playing (ties and legato slides followed along the road map, cut at a looped passage's
+    // end) and where it slides to.
+    void publishNotes(const TimelineEvent& e, std::size_t track)
     {
-        const song::BeatData& beat =
-            song_.Tracks[track].Measures[j].Beats[static_cast<std::size_t>(k)];
-        NoteSound sound{song_.Tracks[track].Instrument, !owner_.mix_->Audible(track), due_.count()};
-        for (const song::NoteData& note : beat.Notes)
+        const auto j = static_cast<std::size_t>(e.measure);
+        const auto k = static_cast<std::size_t>(e.beat);
+        const song::BeatData& beat = song_.Tracks[track].Measures[j].Beats[k];
+        NoteSound sound;
+        sound.instrument = song_.Tracks[track].Instrument;
+        sound.muted = !owner_.mix_->Audible(track);
+        sound.dueNs = due_.count();
+        const TrackBeat at{static_cast<std::size_t>(e.step), track, k};
+        const std::chrono::nanoseconds cut =
+            span_ && !pastEnd(e) ? passageEnd_ : std::chrono::nanoseconds::max();
+        for (const song::NoteData& note : beat.Notes) {
+            applyReach(sound, noteReach(song_, *timeline_, at, note), factor_, cut);
+            // Where the run (or a loop pass) begins, no slide came before: the note is struck.
+            sound.slideDestination =
+                e.at != freshAt_ && continuesLegatoSlide(song_, *timeline_, at, note);
             emit(kNoteEvent,
                  soundingNotePayload(static_cast<std::int64_t>(track), static_cast<std::int64_t>(j),
-                                     k, beat, note, sound));
+                                     e.beat, beat, note, sound));
+        }
     }
 
     // Waits until `due` after the run's start; a moment already waited for costs nothing.
@@ -345,6 +363,8 @@ private:
     std::chrono::nanoseconds due_{0};
     std::chrono::nanoseconds anchorAt_{0};
     std::chrono::nanoseconds anchorRun_{0};
+    // Where the run or the current loop pass began, in schedule time.
+    std::chrono::nanoseconds freshAt_{-1};
     double factor_ = 1.0;
     bool countIn_ = false;
     std::optional<LoopSpan> span_;

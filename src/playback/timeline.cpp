@@ -55,6 +55,42 @@ std::int32_t roundedBpm(double bpm)
     return static_cast<std::int32_t>(std::lround(bpm));
 }
 
+nanoseconds addNs(nanoseconds a, std::int64_t b)
+{
+    std::int64_t r = 0;
+    return __builtin_add_overflow(a.count(), b, &r) ? nanoseconds(kMaxNs) : nanoseconds(r);
+}
+
+// Times of ticks within a measure that starts at `bpm` and changes tempo at `changes`, asked in
+// order: each call goes on from where the last one stopped.
+class TickClock
+{
+public:
+    TickClock(std::span<const TempoMap::Point> changes, double bpm)
+        : change_(changes.begin()), end_(changes.end()), tickNs_(tickNanosecondsAt(bpm))
+    {
+    }
+
+    nanoseconds at(std::int64_t tick)
+    {
+        while (change_ != end_ && change_->tick <= tick) {
+            const std::int64_t to = std::max(change_->tick, from_);
+            done_ = addNs(done_, ticksToNs(to - from_, tickNs_));
+            from_ = to;
+            tickNs_ = tickNanosecondsAt(change_->bpm);
+            ++change_;
+        }
+        return addNs(done_, ticksToNs(tick - from_, tickNs_));
+    }
+
+private:
+    std::span<const TempoMap::Point>::iterator change_;
+    std::span<const TempoMap::Point>::iterator end_;
+    std::int64_t tickNs_;
+    std::int64_t from_ = 0;
+    nanoseconds done_{0};
+};
+
 } // namespace
 
 nanoseconds saturatingAdd(nanoseconds a, nanoseconds b)
@@ -181,7 +217,48 @@ Timeline::Layout Timeline::layOut(const song::Song& song, std::size_t j,
             l.beatIndex.push_back(i);
     }
     l.length = advanceTo(length);
+
+    // Every track's beats, each from its first tick to its last.
+    const double startBpm = tempo.tempoAtStart(static_cast<std::int64_t>(j));
+    l.trackFirst.reserve(song.Tracks.size() + 1);
+    l.trackBeats.reserve(expected);
+    for (const song::Track& track : song.Tracks) {
+        l.trackFirst.push_back(static_cast<std::uint32_t>(l.trackBeats.size()));
+        if (j >= track.Measures.size())
+            continue;
+        TickClock clock(changes, startBpm);
+        std::int64_t t = 0;
+        nanoseconds start{0};
+        for (const song::BeatData& b : track.Measures[j].Beats) {
+            t = std::min(t + song::effectiveDuration(b.Duration), kMaxNs / 4);
+            const nanoseconds end = clock.at(t);
+            l.trackBeats.push_back({start, end});
+            start = end;
+        }
+    }
+    l.trackFirst.push_back(static_cast<std::uint32_t>(l.trackBeats.size()));
     return l;
+}
+
+std::optional<Timeline::BeatTime> Timeline::trackBeat(std::size_t step, std::size_t track,
+                                                      std::size_t beat) const
+{
+    if (step >= road_.steps.size())
+        return std::nullopt;
+    const Layout& l = layouts_[static_cast<std::size_t>(road_.steps[step].measure)];
+    if (track + 1 >= l.trackFirst.size() || beat >= l.trackFirst[track + 1] - l.trackFirst[track])
+        return std::nullopt;
+    const BeatTime& b = l.trackBeats[l.trackFirst[track] + beat];
+    return BeatTime{saturatingAdd(stepStart_[step], b.start),
+                    saturatingAdd(stepStart_[step], b.end)};
+}
+
+std::size_t Timeline::trackBeats(std::size_t step, std::size_t track) const
+{
+    if (step >= road_.steps.size())
+        return 0;
+    const Layout& l = layouts_[static_cast<std::size_t>(road_.steps[step].measure)];
+    return track + 1 < l.trackFirst.size() ? l.trackFirst[track + 1] - l.trackFirst[track] : 0;
 }
 
 Timeline::Cursor Timeline::startAt(std::size_t step, std::int64_t beat) const

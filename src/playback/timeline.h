@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace corvanta::playback {
@@ -78,6 +79,19 @@ public:
     // measure's last gives the end of the step, a beat below 0 its start.
     std::chrono::nanoseconds beatStart(std::size_t step, std::int64_t beat) const;
 
+    // Where a beat of any track starts and ends, as schedule time.
+    struct BeatTime
+    {
+        std::chrono::nanoseconds start{0};
+        std::chrono::nanoseconds end{0};
+    };
+    // Beat `beat` of track `track` in the measure of road step `step`; none when any of them
+    // is out of range.
+    std::optional<BeatTime> trackBeat(std::size_t step, std::size_t track, std::size_t beat) const;
+    // Number of beats track `track` has in the measure of road step `step`.
+    std::size_t trackBeats(std::size_t step, std::size_t track) const;
+    std::size_t steps() const { return road_.steps.size(); }
+
     // The event at `c`, then moves `c` on; false at the end of the schedule.
     bool next(Cursor& c, TimelineEvent& out) const;
 
@@ -92,6 +106,10 @@ private:
         std::int64_t beats = 0;
         // Index of each first-track beat's event.
         std::vector<std::size_t> beatIndex;
+        // Every track's beats in turn, each with its start and end offsets from the measure's
+        // start; track t's are from trackFirst[t] to trackFirst[t + 1].
+        std::vector<BeatTime> trackBeats;
+        std::vector<std::uint32_t> trackFirst;
     };
 
     Layout layOut(const song::Song& song, std::size_t measure, const TempoMap& tempo) const;

@@ -172,12 +172,27 @@ TEST_F(PracticeTest, PlaybackMenuListsEveryKeyAndTheKeysWork)
 {
     TabViewer& tv = viewer();
     EXPECT_EQ(menuWithKeys(tv.practiceBar().menu()),
-              (std::vector<std::string>{"Play/Stop [Space]", "—", "Loop [L]", "Count-In",
-                                        "Speed Trainer", "—", "Tempo Up [+]", "Tempo Down [-]", "—",
-                                        "Previous Beat [Left]", "Next Beat [Right]",
-                                        "Previous Measure [Ctrl+Left]", "Next Measure [Ctrl+Right]",
-                                        "First Beat [Home]", "Last Beat [End]", "—",
-                                        "Previous Track [Up]", "Next Track [Down]"}));
+              (std::vector<std::string>{"Play/Stop [Space]",
+                                        "—",
+                                        "Loop [L]",
+                                        "Count-In",
+                                        "Speed Trainer",
+                                        "—",
+                                        "Tempo Up [+]",
+                                        "Tempo Down [-]",
+                                        "—",
+                                        "Previous Beat [Left]",
+                                        "Next Beat [Right]",
+                                        "Previous Measure [Ctrl+Left]",
+                                        "Next Measure [Ctrl+Right]",
+                                        "First Beat [Home]",
+                                        "Last Beat [End]",
+                                        "—",
+                                        "Previous Track [Up]",
+                                        "Next Track [Down]",
+                                        "—",
+                                        "Choose SoundFont…",
+                                        "Use Default SoundFont"}));
 
     openViaDialog(writeScore("a.gp5", twoTracks(3)));
     tv.window()->show();

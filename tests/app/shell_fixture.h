@@ -7,6 +7,7 @@
 #include "app/settings.h"
 #include "app/tab_viewer.h"
 #include "app/ui_thread_qt.h"
+#include "audio/audio_player.h"
 #include "core/clock.h"
 #include "core/event_bus.h"
 #include "playback/playback.h"
@@ -230,7 +231,8 @@ protected:
                                  &plugins,
                                  qtRunOnUiThread(&qtApp()),
                                  [this](std::span<const std::uint8_t> b) { return parse(b); },
-                                 {}};
+                                 {},
+                                 sound.get()};
             viewer_ = std::make_unique<TabViewer>(std::move(parts), LoadSettings(prefs));
         }
         return *viewer_;
@@ -303,6 +305,9 @@ protected:
 
     MemoryPreferences prefs;
     RecordingDialogs dialogs;
+    // The audio engine the band's SoundFont goes into; tests that load one set it before the
+    // viewer is built. It outlives the viewer.
+    std::unique_ptr<audio::audioPlayer> sound;
     core::EventBus bus;
     std::shared_ptr<ScriptedClock> clock = std::make_shared<ScriptedClock>();
     playback::Playback playback{bus, clock};

@@ -1,4 +1,5 @@
 #include "audio/default_voice.h"
+#include "audio/note_render.h"
 
 #include <gtest/gtest.h>
 
@@ -385,4 +386,104 @@ TEST(DefaultVoice, BendsAndSlidesBecomeThePitchCurve)
     ASSERT_TRUE(drum);
     EXPECT_TRUE(drum->pitch.empty());
     EXPECT_EQ(voiceRequestFor(notePayload({{"due_ns", 123456789}}), song)->due.count(), 123456789);
+}
+
+// The sequencer's sounding length ("sounding_ns", ties included, at the tempo that plays) wins
+// over the beat's length at the song's tempo; the effects still shape it.
+TEST(DefaultVoice, SoundingLengthFromTheSequencerDecidesHowLongTheNoteRings)
+{
+    struct Case
+    {
+        const char* name;
+        EventMap extra;
+        std::int64_t lengthMs;
+    };
+    const std::vector<Case> cases = {
+        {"tied through two more beats: not doubled again",
+         {{"tie_origin", true}, {"sounding_ns", 3'000'000'000}},
+         3000},
+        {"tie found by the sequencer without the origin flag",
+         {{"sounding_ns", 2'250'000'000}},
+         2250},
+        {"slower tempo than the song's", {{"sounding_ns", 800'000'000}}, 800},
+        {"palm mute shortens it", {{"palm_mute", true}, {"sounding_ns", 1'000'000'000}}, 550},
+        {"let ring stretches it", {{"let_ring", true}, {"sounding_ns", 400'000'000}}, 1200},
+        {"zero falls back to the song's tempo", {{"sounding_ns", 0}}, 500},
+    };
+    const SongInfo song = bandSong();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto r = voiceRequestFor(notePayload(c.extra), song);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->durationMs, c.lengthMs);
+    }
+}
+
+// A slide to the next note glides over the end of the note and arrives at the next note's
+// pitch when the sliding note's own part ends; a legato slide's target is not struck; a slide
+// with nothing to glide to keeps the written slide alone.
+TEST(DefaultVoice, SlidesGlideToTheNextNote)
+{
+    auto glide = [](std::vector<std::pair<std::int64_t, std::int64_t>> points) {
+        EventList list;
+        for (auto [at, semis] : points)
+            list.push_back({{"at_ns", at}, {"semitones", semis}});
+        return list;
+    };
+    const SongInfo song = bandSong();
+    // A legato slide up two frets, arriving at 500 ms of a sound that carries on to 1 s.
+    const auto legato = voiceRequestFor(notePayload({{"slide_type", 2},
+                                                     {"length_ns", 500'000'000},
+                                                     {"sounding_ns", 1'000'000'000},
+                                                     {"slide_to", 2},
+                                                     {"glide", glide({{500'000'000, 2}})}}),
+                                        song);
+    ASSERT_TRUE(legato);
+    EXPECT_EQ(legato->durationMs, 1000);
+    using corvanta::audio::NoteRender;
+    EXPECT_DOUBLE_EQ(NoteRender::curveAt(legato->pitch, 0.2), 0.0);
+    EXPECT_DOUBLE_EQ(NoteRender::curveAt(legato->pitch, 0.5), 2.0);
+    EXPECT_DOUBLE_EQ(NoteRender::curveAt(legato->pitch, 1.0), 2.0);
+    const double halfway = NoteRender::curveAt(legato->pitch, 0.43);
+    EXPECT_GT(halfway, 0.0);
+    EXPECT_LT(halfway, 2.0);
+
+    // Two legato slides in a row: up three, then down one, each arriving at its part's end.
+    const auto chain =
+        voiceRequestFor(notePayload({{"slide_type", 2},
+                                     {"sounding_ns", 1'500'000'000},
+                                     {"glide", glide({{500'000'000, 3}, {1'000'000'000, 2}})}}),
+                        song);
+    ASSERT_TRUE(chain);
+    EXPECT_DOUBLE_EQ(NoteRender::curveAt(chain->pitch, 1.0 / 3), 3.0);
+    EXPECT_DOUBLE_EQ(NoteRender::curveAt(chain->pitch, 0.5), 3.0);
+    EXPECT_DOUBLE_EQ(NoteRender::curveAt(chain->pitch, 2.0 / 3), 2.0);
+
+    // The note the legato slide runs into is not struck; a shift slide's target is.
+    EXPECT_FALSE(voiceRequestFor(notePayload({{"slide_destination", true}}), song));
+    Voice v;
+    EXPECT_TRUE(v.play(notePayload({{"slide_destination", true}})).empty());
+    EXPECT_TRUE(voiceRequestFor(notePayload({{"slide_destination", false}}), song));
+
+    // Nothing to glide to: a shift slide bends nothing, as before.
+    const auto lone = voiceRequestFor(notePayload({{"slide_type", 1}}), song);
+    ASSERT_TRUE(lone);
+    EXPECT_TRUE(lone->pitch.empty());
+}
+
+// A bend belongs to the note's own beat: tied on, it is done by the time the tie begins.
+TEST(DefaultVoice, BendStaysWithinTheNotesOwnBeatWhenTied)
+{
+    EventList points;
+    for (auto [pos, value] : std::vector<std::pair<std::int64_t, std::int64_t>>{{0, 0}, {60, 100}})
+        points.push_back({{"position", pos}, {"value", value}, {"vibrato", std::int64_t{0}}});
+    const EventMap bend{
+        {"type", std::int64_t{1}}, {"value", std::int64_t{100}}, {"points", points}};
+    const auto r = voiceRequestFor(
+        notePayload({{"bend", bend}, {"length_ns", 500'000'000}, {"sounding_ns", 2'000'000'000}}),
+        bandSong());
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->durationMs, 2000);
+    EXPECT_DOUBLE_EQ(corvanta::audio::NoteRender::curveAt(r->pitch, 0.25), 2.0);
+    EXPECT_DOUBLE_EQ(corvanta::audio::NoteRender::curveAt(r->pitch, 0.125), 1.0);
 }

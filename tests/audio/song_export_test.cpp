@@ -1,6 +1,7 @@
 #include "audio/song_export.h"
 
 #include "audio/builtin_soundfont.h"
+#include "audio/note_render.h"
 #include "audio/sound_font.h"
 #include "playback/song_builder.h"
 
@@ -145,4 +146,47 @@ TEST(SongExport, WavIsSixteenBitStereoAtTheOutputRate)
     const std::vector<int> want = {0, 32767, -32767, 16384, 32767, -32767};
     for (std::size_t i = 0; i < want.size(); ++i)
         EXPECT_EQ(static_cast<std::int16_t>(u16(44 + 2 * i)), want[i]) << i;
+}
+
+// The export hears ties and legato slides as playback does: a note tied over the bar line
+// into a slower measure rings through its continuation, a legato slide carries on into its
+// target without striking it, and the glide ends on the target's pitch.
+TEST(SongExport, TiesAndLegatoSlidesSoundThroughTheirContinuations)
+{
+    auto noteOn = [](std::int64_t fret, std::int64_t slide = 0, bool tied = false) {
+        song::NoteData n;
+        n.String = 1;
+        n.Fret = fret;
+        n.SlideType = slide;
+        n.TieDestination = tied;
+        return n;
+    };
+    auto beatOf = [](std::int64_t duration, song::NoteData n) {
+        song::BeatData b;
+        b.Duration = duration;
+        b.Notes = {n};
+        return b;
+    };
+    song::MeasureData m1 = pt::measure(4, 4, {beatOf(1920, noteOn(3)), beatOf(1920, noteOn(7))});
+    song::MeasureData m2 = pt::measure(
+        4, 4,
+        {beatOf(960, noteOn(0, 0, true)), beatOf(960, noteOn(5, 2)), beatOf(1920, noteOn(7))});
+    auto s = std::make_shared<song::Song>(*pt::oneTrackSong({m1, m2}, 120));
+    s->TempoChanges.push_back({1, 0, 60});
+
+    const auto notes = scheduleSong(*s, {});
+    ASSERT_EQ(notes.size(), 3u); // the legato slide's target is not struck
+    EXPECT_EQ(notes[0].frame, 0u);
+    EXPECT_EQ(notes[0].note.durationMs, 1000);
+    // A half at 120 BPM (1 s), then the tied quarter at 60 BPM (1 s).
+    EXPECT_EQ(notes[1].frame, 44100u);
+    EXPECT_EQ(notes[1].note.durationMs, 2000);
+    // The slide's own quarter (1 s) and its target's half (2 s) in one sound, two frets up by
+    // the end of the first second.
+    EXPECT_EQ(notes[2].frame, 3 * 44100u);
+    EXPECT_EQ(notes[2].note.durationMs, 3000);
+    const auto& pitch = notes[2].note.pitch;
+    EXPECT_DOUBLE_EQ(corvanta::audio::NoteRender::curveAt(pitch, 0.0), 0.0);
+    EXPECT_DOUBLE_EQ(corvanta::audio::NoteRender::curveAt(pitch, 1.0 / 3), 2.0);
+    EXPECT_DOUBLE_EQ(corvanta::audio::NoteRender::curveAt(pitch, 1.0), 2.0);
 }

@@ -6,6 +6,7 @@
 
 #include <fluidsynth.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -97,4 +98,27 @@ TEST(SoundFont, PoolKeepsReturnedSynthesisersUpToItsLimit)
     EXPECT_EQ(font->idleCount(), SoundFont::kMaxIdle);
     font->Prewarm(3);
     EXPECT_EQ(font->idleCount(), SoundFont::kMaxIdle);
+}
+
+// A parse tells how far it has read, a percent at a time, and says 1 only once the SoundFont
+// is ready; a failed parse never says it.
+TEST(SoundFont, ParseReportsItsProgressAndEndsAtOne)
+{
+    const auto bytes = builtinSoundFont();
+    std::vector<double> told;
+    auto font = SoundFont::Parse({bytes.begin(), bytes.end()}, SoundFont::Effects::Off,
+                                 [&](double share) { told.push_back(share); });
+    ASSERT_TRUE(font.ok()) << font.error().text();
+    ASSERT_GE(told.size(), 3u);
+    EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+    EXPECT_EQ(std::adjacent_find(told.begin(), told.end()), told.end()) << "each percent once";
+    EXPECT_EQ(told.back(), 1.0);
+    EXPECT_LT(told[told.size() - 2], 1.0);
+
+    std::vector<std::uint8_t> broken(bytes.begin(), bytes.begin() + 4096);
+    told.clear();
+    auto bad = SoundFont::Parse(std::move(broken), SoundFont::Effects::Off,
+                                [&](double share) { told.push_back(share); });
+    ASSERT_FALSE(bad.ok());
+    EXPECT_TRUE(told.empty() || told.back() < 1.0);
 }
