@@ -72,7 +72,7 @@ void DeviceClock::Observe(std::int64_t ns, std::uint64_t frames)
         rate = std::clamp((sxy_ / s0_ - mx * my) / vx, nominalRate_ * (1.0 - kMaxRateError),
                           nominalRate_ * (1.0 + kMaxRateError));
     // Steer the published line towards the fit: its slope is the fit's rate plus what makes
-    // good the distance between the two over about ten seconds (within a bound), so the line
+    // good the distance between the two over about two minutes (within a bound), so the line
     // bends too gently for any two neighbouring notes to hear it and never overshoots.
     const double fitted = static_cast<double>(frames) + my - rate * mx;
     const double steer = kMaxSteerPpm * 1e-6 * nominalRate_;

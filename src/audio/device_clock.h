@@ -22,9 +22,9 @@ namespace corvanta::audio {
 class DeviceClock
 {
 public:
-    static constexpr double kMemorySeconds = 60.0;
-    static constexpr double kSteerSeconds = 10.0;
-    static constexpr double kMaxSteerPpm = 500.0;
+    static constexpr double kMemorySeconds = 300.0;
+    static constexpr double kSteerSeconds = 120.0;
+    static constexpr double kMaxSteerPpm = 50.0;
 
     explicit DeviceClock(double nominalRate) : nominalRate_(nominalRate) {}
 

@@ -1,8 +1,8 @@
 // Suppressions for ThreadSanitizer in this suite, which plays notes through the real audio
 // engine. FluidSynth loads samples with OpenMP (libgomp) and guards its sample cache with GLib
-// mutexes (GObject's type registry among them); neither is built for the sanitizer, so their own frees and compares look like races
-// (more often now that render threads live on between sounds and keep their OpenMP team).
-// Our own code stays fully checked.
+// mutexes (GObject's type registry among them); neither is built for the sanitizer, so their own
+// frees and compares look like races (more often now that render threads live on between sounds and
+// keep their OpenMP team). Our own code stays fully checked.
 extern "C" const char* __tsan_default_suppressions()
 {
     return "called_from_lib:libgomp.so.1\n"
