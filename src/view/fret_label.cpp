@@ -2,36 +2,6 @@
 
 namespace corvanta::view {
 
-std::string fretLabel(const song::NoteData& note)
-{
-    // A dead note has no pitch, so none of the pitch decorations apply to it.
-    if (note.DeadNote)
-        return "x";
-    std::string label = std::to_string(note.Fret);
-    if (note.GhostNote)
-        label = "(" + label + ")";
-    if (note.Tapping)
-        label = "T" + label;
-    switch (note.Harmonic) {
-    case 1:
-        label = "<" + label + ">";
-        break;
-    case 2:
-        label += "A.H.";
-        break;
-    case 3:
-        label += "P.H.";
-        break;
-    default:
-        break;
-    }
-    if (note.Vibrato)
-        label += "~";
-    if (note.Staccato)
-        label += "\u00b7";
-    return label;
-}
-
 std::string fretNumberLabel(const song::NoteData& note)
 {
     if (note.DeadNote)
@@ -43,6 +13,23 @@ std::string fretNumberLabel(const song::NoteData& note)
         label = "T" + label;
     if (note.Harmonic == 1)
         label = "<" + label + ">";
+    return label;
+}
+
+std::string fretLabel(const song::NoteData& note)
+{
+    // A dead note has no pitch, so none of the pitch decorations apply to it.
+    if (note.DeadNote)
+        return "x";
+    std::string label = fretNumberLabel(note);
+    if (note.Harmonic == 2)
+        label += "A.H.";
+    else if (note.Harmonic == 3)
+        label += "P.H.";
+    if (note.Vibrato)
+        label += "~";
+    if (note.Staccato)
+        label += "\u00b7";
     return label;
 }
 
