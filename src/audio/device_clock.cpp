@@ -11,7 +11,7 @@ namespace {
 // over: the old line no longer says anything about the new one.
 constexpr double kJumpSeconds = 0.1;
 // A line this far (in seconds) from the fit jumps to it rather than bending towards it.
-constexpr double kLeapSeconds = 0.02;
+constexpr double kLeapSeconds = 0.05;
 // Below this spread of times (a variance, in square seconds) the rate is not measured yet.
 constexpr double kMinTimeVariance = 1.0;
 // No real device is this far from its nominal rate; a fit that says so is noise.
