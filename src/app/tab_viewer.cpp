@@ -63,7 +63,7 @@ TabViewer::TabViewer(TabViewerParts parts, const AppSettings& settings)
     resplit_->setSingleShot(true);
     resplit_->setInterval(200);
     QObject::connect(resplit_, &QTimer::timeout, [this] {
-        if (splitHeight_ != 0 && splitHeight_ != pageHeight())
+        if (splitIsStale())
             refresh();
     });
     window_->setResizeHandler([this] { windowResized(); });
@@ -184,9 +184,14 @@ int TabViewer::pageHeight() const
     return h;
 }
 
+bool TabViewer::splitIsStale() const
+{
+    return splitHeight_ != 0 && splitHeight_ != pageHeight();
+}
+
 void TabViewer::windowResized()
 {
-    if (splitHeight_ != 0 && splitHeight_ != pageHeight())
+    if (splitIsStale())
         resplit_->start();
 }
 

@@ -113,6 +113,8 @@ private:
     // The window changed size: pages that were split for another height are split again once
     // the resizing settles.
     void windowResized();
+    // The pages were split by height, for another height than the window now gives them.
+    bool splitIsStale() const;
 
     // Declared first so that it is destroyed last.
     std::unique_ptr<ProgramObjects> owned_;

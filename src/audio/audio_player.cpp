@@ -155,7 +155,7 @@ core::Result<bool> audioPlayer::LoadBandSoundfont(const std::string& path,
         in.read(piece.data(), static_cast<std::streamsize>(kPiece));
         bytes.insert(bytes.end(), piece.data(), piece.data() + in.gcount());
         if (progress && size > 0)
-            progress(0.5 *
+            progress(kReadShare *
                      std::min(1.0, static_cast<double>(bytes.size()) / static_cast<double>(size)));
     }
     if (in.bad())
