@@ -1,4 +1,5 @@
 #include "app/tab_viewer.h"
+#include "audio/sdl_output.h"
 #include "plugin/lua_plugin.h"
 
 #include <QSocketNotifier>
@@ -63,6 +64,7 @@ int main(int argc, char** argv)
         }
         return validatePlugin(argv[2]);
     }
+    corvanta::audio::SdlOutput::PrepareEnvironment();
     auto tv = corvanta::app::NewTabViewer(argc, argv);
     routeTerminationSignals(*tv);
     return tv->Run();

@@ -32,9 +32,6 @@ constexpr std::size_t kFirstChunkFrames = 1024;
 constexpr std::size_t kLeadFrames = 16384;
 constexpr std::size_t kChunkFrames = 1024;
 constexpr int kBlockFrames = NoteRender::kBlockFrames;
-// A note due now is placed this far ahead of the output's estimated position (about 23 ms), so
-// that it is rendered and in the mixer before its frame is mixed, whatever the device period.
-constexpr double kScheduleLeadFrames = 1024.0;
 // Due times further than this from now belong to another clock: such notes start at once.
 constexpr std::int64_t kMaxDueDistanceNs = 2'000'000'000;
 // How the progress of a band SoundFont's load is shared out: reading the file, then
@@ -326,16 +323,21 @@ std::uint64_t audioPlayer::startFrameFor(std::chrono::nanoseconds due)
     const std::int64_t dueNs = due.count();
     if (dueNs - now > kMaxDueDistanceNs || now - dueNs > kMaxDueDistanceNs)
         return 0;
-    // Where the output will be when the note is due, and the lead that lets it be rendered
-    // first.
+    // Where the output will be when the note is due; the onset line adds the lead that lets it
+    // be rendered first and keeps the beats' spacing.
     const double atDue = mixer_.clock().FrameAt(dueNs);
     if (atDue < 0.0)
         return 0;
-    const double frame = atDue + kScheduleLeadFrames;
-    if (frame <= static_cast<double>(mixer_.framesMixed()))
-        return 0;
-    return static_cast<std::uint64_t>(std::llround(frame));
+    const OnsetLine::Now at{now,
+                            atDue,
+                            mixer_.clock().ahead(),
+                            mixer_.framesMixed(),
+                            mixer_.period(),
+                            mixer_.clock().measuredRate()};
+    std::lock_guard lock(onsetMu_);
+    return onsets_.Place(dueNs, at);
 }
+
 void audioPlayer::PlayWAV(std::int64_t sampleID, double volume, double pitchShift)
 {
     std::shared_ptr<const audioSample> sample;

@@ -3,6 +3,7 @@
 #include "audio/audio_output.h"
 #include "audio/audio_sample.h"
 #include "audio/mixer.h"
+#include "audio/onset_line.h"
 #include "audio/voice_engine.h"
 #include "core/error.h"
 
@@ -100,6 +101,10 @@ private:
     bool stale(std::int64_t generation) const { return generation_.load() != generation; }
 
     std::unique_ptr<AudioOutput> output_;
+    // Guards onsets_, the straight line timed notes are placed along. Held only to place one
+    // note.
+    std::mutex onsetMu_;
+    OnsetLine onsets_{kSampleRate};
     // The stop counter. An atomic rather than a lock, because the mixer reads it on the device
     // thread for every mix.
     std::atomic<std::int64_t> generation_{0};

@@ -97,6 +97,7 @@ void Mixer::Mix(float* out, std::size_t frames)
 {
     const std::uint64_t now = framesMixed_.load(std::memory_order_relaxed);
     clock_.Observe(std::chrono::steady_clock::now().time_since_epoch().count(), now);
+    period_.store(frames, std::memory_order_relaxed);
 
     std::fill(out, out + 2 * frames, 0.0f);
     const std::int64_t current = generation_.load(std::memory_order_acquire);

@@ -81,6 +81,9 @@ public:
     std::uint64_t framesMixed() const { return framesMixed_.load(std::memory_order_acquire); }
     // Where the device is at a steady-clock time, fitted through the starts of the mixes.
     const DeviceClock& clock() const { return clock_; }
+    // Frames the device asked for in its latest mix: how far one mix reaches past
+    // `framesMixed`.
+    std::uint64_t period() const { return period_.load(std::memory_order_relaxed); }
     // Streams currently in the table.
     std::size_t activeStreams() const;
     // True when every stream in the table can supply `frames` more frames or has no more to
@@ -95,6 +98,7 @@ private:
     std::array<std::atomic<PcmStream*>, kMaxStreams> slots_{};
     std::atomic<bool> closed_{false};
     std::atomic<std::uint64_t> framesMixed_{0};
+    std::atomic<std::uint64_t> period_{0};
     DeviceClock clock_{static_cast<double>(kSampleRate)};
     // The limiter asked for, handed to the mixing thread through `limiterChanged_`.
     std::mutex wantMu_; // guards wanted_; the mixing thread only tries it

@@ -5,6 +5,9 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
+#include <string>
+
 namespace corvanta::audio {
 
 SdlOutput::SdlOutput(int framesPerCallback) : framesPerCallback_(framesPerCallback) {}
@@ -12,6 +15,11 @@ SdlOutput::SdlOutput(int framesPerCallback) : framesPerCallback_(framesPerCallba
 SdlOutput::~SdlOutput()
 {
     Close();
+}
+
+void SdlOutput::PrepareEnvironment()
+{
+    ::setenv("PULSE_LATENCY_MSEC", std::to_string(kServerBufferMs).c_str(), 0);
 }
 
 void SdlOutput::callback(void* userdata, std::uint8_t* stream, int len)
@@ -34,7 +42,8 @@ core::Status SdlOutput::Open(Mixer& mixer)
     want.freq = kSampleRate;
     want.format = AUDIO_F32SYS;
     want.channels = kChannels;
-    // 512 frames (11.6 ms) by default: a stop is heard within about one such period.
+    // 512 frames (11.6 ms) by default. What is already queued at the sound server still plays:
+    // a stop is heard within that period plus the server's buffer (see PrepareEnvironment).
     want.samples = static_cast<Uint16>(framesPerCallback_ > 0 ? framesPerCallback_ : 512);
     want.callback = &SdlOutput::callback;
     want.userdata = &mixer;

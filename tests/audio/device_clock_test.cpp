@@ -16,30 +16,30 @@ constexpr double kRate = 44100.0;
 constexpr std::int64_t kSecond = 1'000'000'000;
 
 // A device that plays at `ppm` parts per million off the nominal rate and asks for 512 frames
-// at a time. Its requests come early by however much the system's buffers hold at that moment,
-// which changes in steps (0 to `wanderMs`) every second or so, plus a little scheduling noise:
-// the pattern measured on a desktop sound server.
+// at a time, as soon as the sound server's 46 ms buffer has room for them. A request comes late
+// by however long the system was busy: mostly a fraction of a millisecond, one in twenty by up
+// to `stallMs`, and the requests held up meanwhile follow in a burst. The pattern measured on a
+// desktop sound server.
 struct SimulatedDevice
 {
-    SimulatedDevice(double ppm, double wanderMs) : ppm(ppm), wanderMs(wanderMs) {}
+    SimulatedDevice(double ppm, double stallMs) : ppm(ppm), stallMs(stallMs) {}
 
     double ppm = 0.0;
-    double wanderMs = 0.0;
+    double stallMs = 0.0;
     std::mt19937 random{7};
 
     // The request for frames [frame, frame + 512): when it comes, in steady-clock ns. The
-    // first 100 ms are asked for at once, as the device fills its buffer.
+    // buffer's first 46 ms are asked for at once.
     std::int64_t requestTime(std::uint64_t frame)
     {
-        if (frame < 4410)
-            return kStart;
         const double playedAt = static_cast<double>(frame) / (kRate * (1.0 + ppm * 1e-6));
-        if (frame / 44100 != step_) {
-            step_ = frame / 44100;
-            buffered_ = std::uniform_real_distribution<double>(0.0, wanderMs)(random) * 1e-3;
-        }
-        const double noise = std::uniform_real_distribution<double>(0.0, 0.2e-3)(random);
-        return kStart + static_cast<std::int64_t>((playedAt - buffered_ + noise) * 1e9);
+        std::uniform_real_distribution<double> unit(0.0, 1.0);
+        const double late =
+            unit(random) < 0.05 ? unit(random) * stallMs * 1e-3 : unit(random) * 0.3e-3;
+        const auto t =
+            kStart + static_cast<std::int64_t>(std::max(0.0, playedAt - 0.046 + late) * 1e9);
+        last_ = std::max(last_, t);
+        return last_;
     }
     // The frame the listener hears at `ns`.
     static double heardAt(std::int64_t ns, double ppm)
@@ -50,8 +50,7 @@ struct SimulatedDevice
     static constexpr std::int64_t kStart = 1000 * kSecond;
 
 private:
-    std::uint64_t step_ = ~0ULL;
-    double buffered_ = 0.0;
+    std::int64_t last_ = 0;
 };
 
 } // namespace
@@ -66,20 +65,20 @@ TEST(DeviceClock, KnowsNothingBeforeTheFirstMix)
     EXPECT_DOUBLE_EQ(clock.FrameAt(6 * kSecond), kRate);
 }
 
-// Over five minutes of a device that drifts and asks for audio in uneven bursts, the frame the
+// Over five minutes of a device that drifts and asks for audio late and in bursts, the frame the
 // clock gives for a moment keeps its distance from the frame heard then: from one beat to the
 // next it moves by a small fraction of a millisecond, so notes do not wander with the bursts,
 // and over the whole song by a few milliseconds at most, so they do not drift with the device.
-TEST(DeviceClock, FollowsADriftingDeviceThroughBurstyRequests)
+TEST(DeviceClock, FollowsADriftingDeviceThroughLateRequests)
 {
     struct Case
     {
         double ppm;
-        double wanderMs;
+        double stallMs;
     };
-    for (const Case c : {Case{0.0, 0.0}, Case{350.0, 10.0}, Case{-120.0, 10.0}}) {
+    for (const Case c : {Case{0.0, 0.0}, Case{350.0, 40.0}, Case{-120.0, 40.0}}) {
         SCOPED_TRACE(c.ppm);
-        SimulatedDevice device(c.ppm, c.wanderMs);
+        SimulatedDevice device(c.ppm, c.stallMs);
         DeviceClock clock(kRate);
         // Offsets in milliseconds, about every half second, over a five-minute song that starts
         // a minute after the output opened (the program opens it when it starts).
@@ -123,4 +122,31 @@ TEST(DeviceClock, StartsOverAfterAStallOrAReset)
     clock.Reset();
     clock.Observe(resumed + kSecond, 0);
     EXPECT_NEAR(clock.FrameAt(resumed + kSecond), 0.0, 1e-9);
+}
+
+// A mix that comes early shows how far ahead of the line the output may be when a note is
+// placed; the clock remembers it for a while and then forgets it.
+TEST(DeviceClock, RemembersHowFarMixesRanAhead)
+{
+    DeviceClock clock(kRate);
+    const std::int64_t start = 10 * kSecond;
+    const auto at = [&](std::uint64_t frame) {
+        return start + static_cast<std::int64_t>(static_cast<double>(frame) / kRate * 1e9);
+    };
+    std::uint64_t frame = 0;
+    for (; frame < 512 * 200; frame += 512)
+        clock.Observe(at(frame), frame);
+    EXPECT_LT(clock.ahead(), 5.0); // a tenth of a millisecond
+
+    clock.Observe(at(frame) - 8'000'000, frame); // 8 ms early
+    frame += 512;
+    EXPECT_NEAR(clock.ahead(), 0.008 * kRate, 5.0);
+
+    for (const std::uint64_t end = frame + 441'000; frame < end; frame += 512)
+        clock.Observe(at(frame), frame);
+    // Ten seconds forget five milliseconds of it.
+    EXPECT_NEAR(clock.ahead(), (0.008 - 10 * DeviceClock::kAheadForgetPerSecond) * kRate, 10.0);
+    for (const std::uint64_t end = frame + 441'000; frame < end; frame += 512)
+        clock.Observe(at(frame), frame);
+    EXPECT_LT(clock.ahead(), 5.0); // a tenth of a millisecond
 }
