@@ -21,6 +21,16 @@ bool boolOf(const core::EventMap& m, std::string_view key)
     return v != nullptr && v->isBool() && v->asBool();
 }
 
+// The note carries on a sound already heard (a tie, or a legato slide into it) and is not
+// struck. Payloads from the sequencer say whether the tie's first note was heard ("tie_held");
+// others, as from plugins, go by the file's tie.
+bool carriesOn(const core::EventMap& m)
+{
+    const bool tie =
+        core::find(m, "tie_held") != nullptr ? boolOf(m, "tie_held") : boolOf(m, "tie_destination");
+    return tie || boolOf(m, "slide_destination");
+}
+
 struct NoteFlags
 {
     std::int64_t harmonic = 0;
@@ -103,7 +113,7 @@ std::int64_t lengthFor(const NoteFlags& f, const core::EventMap& payload, std::i
 std::optional<VoiceNote> voiceNoteFor(const core::EventMap& payload, const core::SongInfo& song)
 {
     // A tied continuation is not struck again, nor a note a legato slide runs into.
-    if (boolOf(payload, "tie_destination") || boolOf(payload, "slide_destination"))
+    if (carriesOn(payload))
         return std::nullopt;
     const std::int64_t track = intOf(payload, "track");
     const std::int64_t string = intOf(payload, "string");
@@ -261,7 +271,7 @@ std::optional<NoteRequest> voiceRequestFor(const core::EventMap& payload,
         base = voiceNoteFor(plain, song);
         if (base)
             base->pitch = static_cast<int>(drum);
-        else if (!boolOf(payload, "tie_destination") && !boolOf(payload, "slide_destination")) {
+        else if (!carriesOn(payload)) {
             // The drum is known even where the kit's strings cannot place it.
             const NoteFlags f = readFlags(plain);
             base = VoiceNote{static_cast<int>(drum), f.deadNote ? 0.35 : velocityFor(f),
@@ -311,7 +321,7 @@ void playDefaultVoiceNote(VoiceEngine& engine, const SongInfoFn& currentSong,
 {
     if (engine.IsPluginOverride() || !payload)
         return;
-    if (boolOf(*payload, "tie_destination") || boolOf(*payload, "slide_destination"))
+    if (carriesOn(*payload))
         return;
     if (!currentSong)
         return;

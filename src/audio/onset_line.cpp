@@ -15,8 +15,7 @@ std::uint64_t OnsetLine::Place(std::int64_t dueNs, const Now& now)
     const double target = now.clockFrame + now.ahead + 2.0 * static_cast<double>(now.period) +
                           margin + kCushionSeconds * rate_;
     const double off = std::fabs(frameAt(dueNs) - target);
-    const bool paused =
-        static_cast<double>(std::llabs(dueNs - lastDueNs_)) * 1e-9 >= kPauseSeconds;
+    const bool paused = static_cast<double>(std::llabs(dueNs - lastDueNs_)) * 1e-9 >= kPauseSeconds;
     const double measured = now.rate > 0.0 ? now.rate : nominalRate_;
     if (!drawn_ || off > kLostSeconds * rate_ || (paused && off > kMaxDriftSeconds * rate_)) {
         redrawn_ += drawn_ ? 1 : 0;

@@ -66,6 +66,8 @@ std::vector<ScheduledNote> scheduleSong(const song::Song& song, const ExportSett
     const core::SongInfo info = songInfoFor(song, settings.customBPM);
     playback::TimelineEvent e;
     playback::Timeline::Cursor c;
+    playback::HeardStrings heard;
+    heard.Reset(song.Tracks.size());
     while (timeline.next(c, e)) {
         if (e.kind == playback::TimelineEvent::Kind::Pulse)
             continue;
@@ -85,7 +87,7 @@ std::vector<ScheduledNote> scheduleSong(const song::Song& song, const ExportSett
             sound.instrument = t.Instrument;
             sound.muted = muted;
             playback::applyReach(sound, playback::noteReach(song, timeline, at, n), 1.0);
-            sound.slideDestination = playback::continuesLegatoSlide(song, timeline, at, n);
+            heard.Mark(sound, song, timeline, at, n);
             const auto payload = playback::soundingNotePayload(static_cast<std::int64_t>(track),
                                                                e.measure, e.beat, beat, n, sound);
             if (auto r = voiceRequestFor(*payload, info))

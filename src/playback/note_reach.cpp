@@ -139,6 +139,19 @@ void applyReach(NoteSound& sound, const NoteReach& reach, double factor,
             sound.glides.push_back({span(g.at), g.semitones});
 }
 
+void HeardStrings::Mark(NoteSound& sound, const song::Song& song, const Timeline& timeline,
+                        TrackBeat at, const song::NoteData& note)
+{
+    if (heard_.size() <= at.track)
+        heard_.resize(at.track + 1, 0);
+    const std::uint64_t bit =
+        note.String >= 0 && note.String < 64 ? std::uint64_t{1} << note.String : 0;
+    const bool carried = bit != 0 && (heard_[at.track] & bit) != 0;
+    heard_[at.track] |= bit;
+    sound.tieHeld = carried && note.TieDestination;
+    sound.slideDestination = carried && continuesLegatoSlide(song, timeline, at, note);
+}
+
 bool continuesLegatoSlide(const song::Song& song, const Timeline& timeline, TrackBeat at,
                           const song::NoteData& note)
 {

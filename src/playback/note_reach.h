@@ -58,6 +58,23 @@ NoteReach noteReach(const song::Song& song, const Timeline& timeline, TrackBeat 
 bool continuesLegatoSlide(const song::Song& song, const Timeline& timeline, TrackBeat at,
                           const song::NoteData& note);
 
+// The strings of each track that have sounded a note since a run (or a loop pass) began. A tie
+// or a legato slide into a string that has not carries on nothing that was heard: its note is
+// struck.
+class HeardStrings
+{
+public:
+    // Forgets every string, for a song of `tracks` tracks.
+    void Reset(std::size_t tracks) { heard_.assign(tracks, 0); }
+    // Fills the sound's "tie_held" and "slide_destination" for `note` of beat `at`, and notes
+    // its string as sounded.
+    void Mark(NoteSound& sound, const song::Song& song, const Timeline& timeline, TrackBeat at,
+              const song::NoteData& note);
+
+private:
+    std::vector<std::uint64_t> heard_; // bit n for string n, per track
+};
+
 // Puts `reach` into `sound` as run time: "length_ns", "sounding_ns" and the glides, each
 // schedule nanosecond lasting `factor` nanoseconds of the run. Glides and sound past `cut` (a
 // looped passage's end, schedule time) are left out.

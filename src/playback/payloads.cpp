@@ -153,6 +153,7 @@ core::EventData soundingNotePayload(std::int64_t track, std::int64_t measureInde
     m.emplace("length_ns", sound.lengthNs);
     m.emplace("sounding_ns", sound.soundingNs);
     m.emplace("slide_destination", sound.slideDestination);
+    m.emplace("tie_held", sound.tieHeld);
     if (!sound.glides.empty()) {
         m.emplace("slide_to", sound.glides.front().semitones);
         EventList points;

@@ -72,6 +72,9 @@ struct NoteSound
     std::vector<Glide> glides;
     // A legato slide runs into this note: it carries on that sound and is not struck.
     bool slideDestination = false;
+    // The note continues a tied note that was heard: it carries on that sound and is not
+    // struck. False for a tie whose first note was not played, as where playback starts on it.
+    bool tieHeld = false;
 };
 
 // `note` as the sequencer publishes it: the `notePayload` keys plus "drum", the track's

@@ -126,7 +126,7 @@ public:
                     return false;
                 anchorAt_ = e.at;
                 anchorRun_ = waited_;
-                freshAt_ = e.at;
+                heard_.Reset(song_.Tracks.size());
             }
             if (!waitFor(runTime(e.at)))
                 return false;
@@ -240,7 +240,7 @@ private:
             return false;
         anchorAt_ = timeline_->beatStart(first, span_->firstBeat);
         anchorRun_ = waited_;
-        freshAt_ = anchorAt_;
+        heard_.Reset(song_.Tracks.size());
         inPass_ = true;
         return true;
     }
@@ -328,9 +328,7 @@ private:
             span_ && !pastEnd(e) ? passageEnd_ : std::chrono::nanoseconds::max();
         for (const song::NoteData& note : beat.Notes) {
             applyReach(sound, noteReach(song_, *timeline_, at, note), factor_, cut);
-            // Where the run (or a loop pass) begins, no slide came before: the note is struck.
-            sound.slideDestination =
-                e.at != freshAt_ && continuesLegatoSlide(song_, *timeline_, at, note);
+            heard_.Mark(sound, song_, *timeline_, at, note);
             emit(kNoteEvent,
                  soundingNotePayload(static_cast<std::int64_t>(track), static_cast<std::int64_t>(j),
                                      e.beat, beat, note, sound));
@@ -363,8 +361,8 @@ private:
     std::chrono::nanoseconds due_{0};
     std::chrono::nanoseconds anchorAt_{0};
     std::chrono::nanoseconds anchorRun_{0};
-    // Where the run or the current loop pass began, in schedule time.
-    std::chrono::nanoseconds freshAt_{-1};
+    // The strings that have sounded since the run or the current loop pass began.
+    HeardStrings heard_;
     double factor_ = 1.0;
     bool countIn_ = false;
     std::optional<LoopSpan> span_;

@@ -465,6 +465,14 @@ TEST(DefaultVoice, SlidesGlideToTheNextNote)
     EXPECT_TRUE(v.play(notePayload({{"slide_destination", true}})).empty());
     EXPECT_TRUE(voiceRequestFor(notePayload({{"slide_destination", false}}), song));
 
+    // A tie is struck where the sequencer says its first note was not heard; a payload that
+    // does not say (from a plugin) goes by the file's tie.
+    EXPECT_TRUE(
+        voiceRequestFor(notePayload({{"tie_destination", true}, {"tie_held", false}}), song));
+    EXPECT_FALSE(
+        voiceRequestFor(notePayload({{"tie_destination", true}, {"tie_held", true}}), song));
+    EXPECT_FALSE(voiceRequestFor(notePayload({{"tie_destination", true}}), song));
+
     // Nothing to glide to: a shift slide bends nothing, as before.
     const auto lone = voiceRequestFor(notePayload({{"slide_type", 1}}), song);
     ASSERT_TRUE(lone);

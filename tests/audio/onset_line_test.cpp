@@ -20,8 +20,7 @@ constexpr std::int64_t kStart = 1'000'000 * kMs;
 constexpr std::uint64_t kBeatFrames = 11025; // 250 ms
 constexpr double kPeriod = 512.0;
 // Beyond the clock's line, with no mix seen ahead of it.
-const double kLead =
-    2 * kPeriod + (OnsetLine::kMarginSeconds + OnsetLine::kCushionSeconds) * kRate;
+const double kLead = 2 * kPeriod + (OnsetLine::kMarginSeconds + OnsetLine::kCushionSeconds) * kRate;
 
 // A beat every 250 ms from `kStart`, each note placed 1 ms after it is due while the clock's
 // estimate sits `wanderMs(i)` off the true line and the output, asking for 512 frames at a time,
@@ -64,12 +63,10 @@ TEST(OnsetLine, KeepsTheGridStraightWhileTheClockWanders)
     Beats run;
     run.ahead = 441.0; // the mixes have lately run 10 ms ahead of the clock's line
     run.play(
-        400, [](int i) { return (i % 7) * 3.0 - 9.0 + (i / 50) * 0.5; },
-        [](int) { return -20.0; });
+        400, [](int i) { return (i % 7) * 3.0 - 9.0 + (i / 50) * 0.5; }, [](int) { return -20.0; });
     for (std::size_t i = 1; i < run.frames.size(); ++i)
         ASSERT_EQ(run.frames[i] - run.frames[i - 1], kBeatFrames) << "beat " << i;
-    EXPECT_NEAR(static_cast<double>(run.frames[0]), 100'000.0 - 9e-3 * kRate + 441.0 + kLead,
-                1.0);
+    EXPECT_NEAR(static_cast<double>(run.frames[0]), 100'000.0 - 9e-3 * kRate + 441.0 + kLead, 1.0);
     EXPECT_EQ(run.line.redrawn(), 0);
     EXPECT_EQ(run.line.moved(), 0);
 }
@@ -81,7 +78,8 @@ TEST(OnsetLine, MovesLaterForAnEarlyOutputButNotForALateNote)
 {
     Beats run;
     // From beat 10 on, the output runs 20 ms ahead of the clock's estimate.
-    run.play(20, [](int) { return 0.0; }, [](int i) { return i < 10 ? -20.0 : 20.0; });
+    run.play(
+        20, [](int) { return 0.0; }, [](int i) { return i < 10 ? -20.0 : 20.0; });
     const double missing = 20e-3 * kRate + kPeriod + OnsetLine::kMarginSeconds * kRate - kLead;
     ASSERT_GT(missing, 0.0);
     EXPECT_NEAR(static_cast<double>(run.frames[10] - run.frames[9]), kBeatFrames + missing, 1.0);
@@ -136,7 +134,8 @@ TEST(OnsetLine, RedrawsAfterAPauseOrWhenLost)
 TEST(OnsetLine, TakesTheFirstMeasuredRateWithoutAStep)
 {
     Beats run;
-    run.play(10, [](int) { return 0.0; }, [](int) { return -20.0; });
+    run.play(
+        10, [](int) { return 0.0; }, [](int) { return -20.0; });
     run.rate = kRate * (1.0 + 200e-6);
     std::vector<std::uint64_t> later;
     for (int i = 10; i < 410; ++i) {
@@ -176,8 +175,8 @@ TEST(OnsetLine, PlacesAStraightGridOnRecordedRequests)
         const std::uint64_t mixed = 512 * (i + 1);
         const std::int64_t before = i + 1 < mixes.size() ? mixes[i + 1] : mixes[i];
         for (; due + kMs / 2 < before; due += 250 * kMs) {
-            OnsetLine::Now now{due + kMs / 2, clock.FrameAt(due), clock.ahead(), mixed, 512,
-                               clock.measuredRate()};
+            OnsetLine::Now now{due + kMs / 2, clock.FrameAt(due),  clock.ahead(), mixed,
+                               512,           clock.measuredRate()};
             const std::uint64_t frame = line.Place(due, now);
             ASSERT_GE(frame, mixed + 512) << "at " << (due - mixes.front()) / kMs << " ms";
             placed.emplace_back(static_cast<double>(due - mixes.front()) * 1e-9,

@@ -120,6 +120,35 @@ TEST(NoteReach, TiedNoteSoundsThroughItsContinuationsAtThePlayingTempo)
     }
 }
 
+// A tie carries on a sound only where its first note was heard: started on a continuation, or
+// tied from nothing on its string, the note is struck.
+TEST(NoteReach, TieIsHeldOnlyAfterItsFirstNoteSounded)
+{
+    struct Case
+    {
+        const char* name;
+        std::int64_t fromMeasure, fromBeat; // where the run starts (0-based)
+        std::int64_t measure, beat, string; // the tied note (1-based)
+        bool held;
+    };
+    const std::vector<Case> cases = {
+        {"continuation after its first note", 0, 0, 2, 1, 1, true},
+        {"a further continuation", 0, 0, 2, 2, 1, true},
+        {"tied from nothing on its string", 0, 0, 2, 1, 3, false},
+        {"the run starts on the continuation", 1, 0, 2, 1, 1, false},
+        {"the continuation after that start", 1, 0, 2, 2, 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.playAll(tiedSong(), c.fromMeasure, c.fromBeat);
+        const auto n = playedNote(rig, c.measure, c.beat, c.string);
+        ASSERT_TRUE(n);
+        EXPECT_TRUE(n->at("tie_destination").asBool()); // the file's tie is reported as it is
+        EXPECT_EQ(n->at("tie_held").asBool(), c.held);
+    }
+}
+
 // Shift and legato slides glide to the next note on the same string; the note a legato slide
 // runs into is marked so that it is not struck again, unless the run starts on it.
 TEST(NoteReach, SlidesGlideToTheNextNoteOnTheirString)
