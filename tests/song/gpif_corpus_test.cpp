@@ -74,3 +74,37 @@ TEST(GpifCorpus, EveryGpifFileAgreesWithTheIndependentReader)
 
 } // namespace
 } // namespace corvanta::song
+
+namespace corvanta::song {
+namespace {
+
+// Files named after one slide kind hold it on every slid note, read as that kind.
+TEST(GpifCorpus, FilesNamedAfterASlideReadAsThatSlide)
+{
+    if (!corvanta::testing::corpusAvailable())
+        GTEST_SKIP() << "shared corpus not found; the real-file check needs it";
+    struct Case
+    {
+        const char* file;
+        std::int64_t slide; // 1 shift, 2 legato, 3 in from below, 6 out upwards
+    };
+    for (const Case c : {Case{"gp/sl__shift-slide.gp", 1}, Case{"gp/sl__legato-slide.gp", 2},
+                         Case{"gp/sl__slide-in-below.gp", 3}, Case{"gp/sl__slide-out-up.gp", 6}}) {
+        SCOPED_TRACE(c.file);
+        const auto parsed = parseGPFile(corvanta::testing::readCorpusFile(c.file));
+        ASSERT_TRUE(parsed.ok()) << parsed.error().text();
+        std::vector<std::int64_t> kinds;
+        for (const auto& track : parsed->Tracks)
+            for (const auto& m : track.Measures)
+                for (const auto& b : m.Beats)
+                    for (const auto& n : b.Notes)
+                        if (n.SlideType != 0)
+                            kinds.push_back(n.SlideType);
+        ASSERT_FALSE(kinds.empty());
+        for (const std::int64_t k : kinds)
+            EXPECT_EQ(k, c.slide);
+    }
+}
+
+} // namespace
+} // namespace corvanta::song

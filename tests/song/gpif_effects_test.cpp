@@ -161,11 +161,23 @@ TEST(GpifEffects, Slides)
         const char *flags, *name;
         std::int64_t type;
     };
-    const Case cases[] = {
-        {"12", nullptr, 2},          {"64", nullptr, 4},    {"0", nullptr, 0},
-        {"2", nullptr, 1},           {"16", nullptr, 3},    {"160", nullptr, 5},
-        {"128", nullptr, 6},         {"1", nullptr, 1},     {nullptr, "SlideOutUpward", 6},
-        {nullptr, "LegatoSlide", 2}, {"x", "ShiftSlide", 0}};
+    // Flags: 1 shift, 2 legato, 4 out downwards, 8 out upwards, 16 in from below, 32 in from
+    // above; the first in that order wins; the pick-slide bits 64 and 128 come last.
+    const Case cases[] = {{"1", nullptr, 1},
+                          {"2", nullptr, 2},
+                          {"4", nullptr, 5},
+                          {"8", nullptr, 6},
+                          {"16", nullptr, 3},
+                          {"32", nullptr, 4},
+                          {"12", nullptr, 5},
+                          {"20", nullptr, 5},
+                          {"160", nullptr, 4},
+                          {"64", nullptr, 4},
+                          {"128", nullptr, 6},
+                          {"0", nullptr, 0},
+                          {nullptr, "SlideOutUpward", 6},
+                          {nullptr, "LegatoSlide", 2},
+                          {"x", "ShiftSlide", 0}};
     for (const auto& c : cases) {
         EXPECT_EQ(oneNote({slide(c.flags, c.name)}).SlideType, c.type)
             << (c.flags ? c.flags : "-") << " " << (c.name ? c.name : "-");

@@ -63,9 +63,18 @@ void applySlide(pugi::xml_node p, NoteData& n)
         if (!flags)
             return;
         const std::int64_t f = *flags;
-        // The first matching bit decides; shift (0x02) outranks the other kinds.
-        constexpr std::array<std::pair<std::int64_t, std::int64_t>, 7> kBits = {
-            {{0x02, 1}, {0x04, 2}, {0x10, 3}, {0x20, 5}, {0x40, 4}, {0x80, 6}, {0x01, 1}}};
+        // The bits are those of GP5 files (0x01 shift, 0x02 legato, 0x04 out downwards, 0x08
+        // out upwards, 0x10 in from below, 0x20 in from above), as files named after one slide
+        // kind show, and the first in that order decides. The pick-slide bits (0x40 down, 0x80
+        // up) come last and keep their old reading.
+        constexpr std::array<std::pair<std::int64_t, std::int64_t>, 8> kBits = {{{0x01, 1},
+                                                                                 {0x02, 2},
+                                                                                 {0x04, 5},
+                                                                                 {0x08, 6},
+                                                                                 {0x10, 3},
+                                                                                 {0x20, 4},
+                                                                                 {0x40, 4},
+                                                                                 {0x80, 6}}};
         n.SlideType = 0;
         for (const auto& [bit, type] : kBits) {
             if (f & bit) {
