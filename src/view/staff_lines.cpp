@@ -131,7 +131,8 @@ std::string StaffLines::harmonicMarksOf(const song::BeatData& b) const
         return {};
     std::string out;
     for (const auto& n : b.Notes) {
-        if (lineOf(n) == 0 || n.DeadNote)
+        // A tied continuation carries on its first note's harmonic: the mark stands there only.
+        if (lineOf(n) == 0 || n.DeadNote || n.TieDestination)
             continue;
         const std::string mark = harmonicMark(n.Harmonic);
         if (mark.empty() || out.find(mark) != std::string::npos)

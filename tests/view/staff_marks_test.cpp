@@ -160,6 +160,26 @@ TEST(StaffMarks, HarmonicAndVibratoStandAboveTheStaffApartFromTheFret)
     EXPECT_LT(top + 10, firstLine - 7.2);
 }
 
+// A harmonic held by ties is marked once, over the beat that strikes it.
+TEST(StaffMarks, HeldHarmonicIsMarkedOnce)
+{
+    const auto ah = [](NoteData& n) { n.Harmonic = 2; };
+    const auto held = [](NoteData& n) {
+        n.Harmonic = 2;
+        n.TieDestination = true;
+    };
+    const std::vector<MeasureData> ms = {
+        measure(1, {beat({note(1, 12, ah)}), beat({note(1, 12, held)}), beat({note(1, 12, held)}),
+                    beat({note(1, 7, ah)})})};
+    const TabStaffFields f = staffOf(ms);
+    const DrawList list = rebuild(f, kWidth);
+    const StaffLayout l = layoutOf(f);
+    const auto marks = textsColoured(list, staffPalette(false).annotation);
+    ASSERT_EQ(textsOf(marks), (std::vector<std::string>{"A.H.", "A.H."}));
+    EXPECT_NEAR(centreX(marks[0]), l.beat(0, 0).x, 1e-9);
+    EXPECT_NEAR(centreX(marks[1]), l.beat(0, 3).x, 1e-9);
+}
+
 TEST(StaffMarks, VibratoOnNeighbouringBeatsIsOneWave)
 {
     const auto vib = [](NoteData& n) { n.Vibrato = true; };
