@@ -9,7 +9,8 @@ namespace corvanta::audio {
 // The device clock answers where the output is at a given moment, but its line still moves as
 // it learns, and notes placed along it would move with it. The beat grid must be straight:
 // notes are placed along one straight line at the device's measured rate, drawn through the
-// clock's estimate (plus the lead a note needs) when the first note comes. The line stays until
+// clock's estimate (plus the lead a note needs) when the first note comes. The line is kept,
+// except that:
 //  - a note that came on time would be placed where the output's next mix may reach before the
 //    note is rendered: the line moves later by what is missing, and the notes after it keep
 //    their spacing;
