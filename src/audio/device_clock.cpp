@@ -58,9 +58,7 @@ void DeviceClock::Observe(std::int64_t ns, std::uint64_t frames)
     const double dt = static_cast<double>(ns - lastNs_) * 1e-9;
     lastNs_ = ns;
     lastFrames_ = frames;
-    const double onLine =
-        placed_.frame + static_cast<double>(ns - placed_.ns) * 1e-9 * placed_.rate;
-    if (std::fabs(static_cast<double>(frames) - onLine) > kJumpSeconds * nominalRate_) {
+    if (std::fabs(static_cast<double>(frames) - placed_.at(ns)) > kJumpSeconds * nominalRate_) {
         restart(ns, frames, placed_.rate);
         return;
     }
@@ -82,17 +80,15 @@ void DeviceClock::Observe(std::int64_t ns, std::uint64_t frames)
         haveBest_ = false;
     }
 
-    const double lineNow =
-        placed_.frame + static_cast<double>(ns - placed_.ns) * 1e-9 * placed_.rate;
-    peakAhead_ = std::max({0.0, static_cast<double>(frames) - lineNow,
+    // After any fit above: the lead over the line now published.
+    peakAhead_ = std::max({0.0, static_cast<double>(frames) - placed_.at(ns),
                            peakAhead_ - std::max(dt, 0.0) * kAheadForgetPerSecond * nominalRate_});
     ahead_.store(peakAhead_, std::memory_order_release);
 }
 
 void DeviceClock::fit(std::int64_t ns, std::uint64_t frames)
 {
-    const Line before = placed_;
-    const double expected = before.frame + static_cast<double>(ns - before.ns) * 1e-9 * before.rate;
+    const double expected = placed_.at(ns);
     if (points_ == kMaxPoints) {
         first_ = (first_ + 1) % kMaxPoints;
         --points_;
@@ -178,7 +174,7 @@ double DeviceClock::FrameAt(std::int64_t ns) const
     const Line l = line();
     if (l.frame < 0.0)
         return -1.0;
-    return l.frame + static_cast<double>(ns - l.ns) * 1e-9 * l.rate;
+    return l.at(ns);
 }
 
 double DeviceClock::rate() const

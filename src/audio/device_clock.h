@@ -64,6 +64,11 @@ private:
         std::int64_t ns = 0;
         double frame = -1.0;
         double rate = 0.0;
+        // The frame on the line at `t`.
+        double at(std::int64_t t) const
+        {
+            return frame + static_cast<double>(t - ns) * 1e-9 * rate;
+        }
     };
     Line line() const;
     void publish(const Line& l);
