@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-using corvanta::audio::audioPlayer;
+using corvanta::audio::AudioPlayer;
 using corvanta::audio::builtinSoundFont;
 using corvanta::audio::CaptureOutput;
 using Clock = std::chrono::steady_clock;
@@ -24,7 +24,7 @@ struct Engine
     {
         auto capture = std::make_unique<CaptureOutput>();
         out = capture.get();
-        player = std::make_unique<audioPlayer>(std::move(capture));
+        player = std::make_unique<AudioPlayer>(std::move(capture));
         if (!player->LoadSoundfontBytes(builtinSoundFont()).ok())
             std::abort();
         player->WaitIdle(std::chrono::seconds(5)); // let the synthesiser pool fill
@@ -50,7 +50,7 @@ struct Engine
     }
 
     CaptureOutput* out;
-    std::unique_ptr<audioPlayer> player;
+    std::unique_ptr<AudioPlayer> player;
 };
 
 double processCpuSeconds()

@@ -149,7 +149,7 @@ void BM_FourTrackSongInRealTime(benchmark::State& state)
     }
     auto capture = std::make_unique<audio::CaptureOutput>();
     audio::CaptureOutput* out = capture.get();
-    audio::audioPlayer engine(std::move(capture));
+    audio::AudioPlayer engine(std::move(capture));
     core::EventBus bus;
     const auto song = std::make_shared<const song::Song>(rockSong(5)); // 10 s
     auto info = std::make_shared<core::SongInfo>();
@@ -229,7 +229,7 @@ void BM_DrumNoteToMixer(benchmark::State& state)
     }
     auto capture = std::make_unique<audio::CaptureOutput>();
     audio::CaptureOutput* out = capture.get();
-    audio::audioPlayer engine(std::move(capture));
+    audio::AudioPlayer engine(std::move(capture));
     if (audio::BandSoundLoader::load(engine, "").loaded.empty()) {
         state.SkipWithError("the General MIDI SoundFont did not load");
         return;

@@ -16,7 +16,7 @@ using namespace corvanta;
 namespace {
 
 // The host side the handlers need: subscriptions on a real bus, nothing else.
-class BusHost final : public plugin::noopAPI
+class BusHost final : public plugin::NoopServices
 {
 public:
     explicit BusHost(core::EventBus& bus) : bus_(bus) {}
@@ -51,9 +51,9 @@ core::EventData notePayload(bool withBend)
 
 // One plugin: its own interpreter, the standard libraries and a note handler that reads a few
 // fields, as a chord viewer or practice logger would.
-struct LuaPlugin
+struct BenchPlugin
 {
-    explicit LuaPlugin(core::EventBus& bus)
+    explicit BenchPlugin(core::EventBus& bus)
         : host(bus), interp(std::make_shared<plugin::Interpreter>())
     {
         interp->Enter([&](lua_State* L) {
@@ -69,7 +69,7 @@ struct LuaPlugin
                 lua_pop(L, 1);
         });
     }
-    ~LuaPlugin() { interp->Close(); }
+    ~BenchPlugin() { interp->Close(); }
 
     BusHost host;
     plugin::InterpreterPtr interp;
@@ -78,9 +78,9 @@ struct LuaPlugin
 void deliverToThreePlugins(benchmark::State& state, bool withBend)
 {
     core::EventBus bus;
-    std::vector<std::unique_ptr<LuaPlugin>> plugins;
+    std::vector<std::unique_ptr<BenchPlugin>> plugins;
     for (int i = 0; i < 3; ++i)
-        plugins.push_back(std::make_unique<LuaPlugin>(bus));
+        plugins.push_back(std::make_unique<BenchPlugin>(bus));
     const core::EventData payload = notePayload(withBend);
     for (auto _ : state)
         bus.Emit("note", payload);

@@ -57,7 +57,7 @@ void BM_MetronomeGrid(benchmark::State& state)
         plugin::HostEnv env;
         env.bus = &bus;
         env.sound = &sound;
-        plugin::pluginAPI api("Bench", "/p", env, {});
+        plugin::HostServices api("Bench", "/p", env, {});
         auto finished = sound.done.get_future();
         api.StartMetronome(600, 4, 76, 77, 1, 10);
         finished.wait();

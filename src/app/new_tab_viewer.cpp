@@ -91,10 +91,10 @@ std::unique_ptr<TabViewer> NewTabViewer(int& argc, char** argv)
                                                             QString::fromUtf8(kAppId));
     const AppSettings settings = LoadSettings(*objects->prefs);
     objects->bus = std::make_unique<core::EventBus>();
-    objects->audio = std::make_unique<audio::audioPlayer>(std::make_unique<audio::SdlOutput>());
+    objects->audio = std::make_unique<audio::AudioPlayer>(std::make_unique<audio::SdlOutput>());
     objects->pluginUi =
         std::make_unique<plugin_ui::QtPluginUi>(qtRunOnUiThread(objects->app.get()));
-    objects->pluginSound = std::make_unique<plugin::audioPlayerEngine>(*objects->audio);
+    objects->pluginSound = std::make_unique<plugin::AudioPlayerEngine>(*objects->audio);
     plugin::HostEnv env;
     env.bus = objects->bus.get();
     env.prefs = objects->prefs.get();

@@ -28,10 +28,10 @@ struct ProgramObjects
     std::unique_ptr<QSettingsPreferences> prefs;
     std::unique_ptr<QtDialogs> dialogs;
     std::unique_ptr<core::EventBus> bus;
-    std::unique_ptr<audio::audioPlayer> audio;
+    std::unique_ptr<audio::AudioPlayer> audio;
     // What plugins reach the screen and the sound through.
     std::unique_ptr<plugin_ui::QtPluginUi> pluginUi;
-    std::unique_ptr<plugin::audioPlayerEngine> pluginSound;
+    std::unique_ptr<plugin::AudioPlayerEngine> pluginSound;
     std::unique_ptr<plugin::Manager> plugins;
     // Writes changed preferences to disk a moment after they change, on the UI thread.
     std::unique_ptr<QTimer> prefsFlush;

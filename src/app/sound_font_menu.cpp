@@ -89,7 +89,7 @@ void SoundFontMenu::start(Kind kind, std::string path)
     showProgress(0);
     parts_.window->statusBar()->showMessage(QStringLiteral("Loading instruments…"));
 
-    audio::audioPlayer& engine = *parts_.engine;
+    audio::AudioPlayer& engine = *parts_.engine;
     const std::weak_ptr<char> alive = alive_;
     // The worker tells the UI thread each new percent, and its outcome last.
     auto post = [run = parts_.runOnUi, alive](std::function<void()> work) {

@@ -17,7 +17,7 @@ class QMenu;
 class QAction;
 
 namespace corvanta::audio {
-class audioPlayer;
+class AudioPlayer;
 struct BandSoundResult;
 } // namespace corvanta::audio
 
@@ -37,7 +37,7 @@ public:
         Preferences& prefs;
         Dialogs& dialogs;
         // Null when the program runs without sound.
-        audio::audioPlayer* engine;
+        audio::AudioPlayer* engine;
         core::RunOnUiThread runOnUi;
     };
 

@@ -31,7 +31,7 @@ namespace corvanta::plugin {
 class Manager;
 }
 namespace corvanta::audio {
-class audioPlayer;
+class AudioPlayer;
 }
 
 namespace corvanta::app {
@@ -53,7 +53,7 @@ struct TabViewerParts
     // Shown in the About dialog.
     std::vector<ThirdPartyNotice> notices;
     // The audio engine the band's SoundFont is loaded into; null in tests without sound.
-    audio::audioPlayer* sound = nullptr;
+    audio::AudioPlayer* sound = nullptr;
 };
 
 struct ProgramObjects;

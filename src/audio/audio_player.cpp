@@ -53,9 +53,9 @@ std::unique_ptr<PcmStream> newStream(std::int64_t generation, std::size_t frames
 
 } // namespace
 
-audioPlayer::audioPlayer(std::unique_ptr<AudioOutput> output) : output_(std::move(output)) {}
+AudioPlayer::AudioPlayer(std::unique_ptr<AudioOutput> output) : output_(std::move(output)) {}
 
-audioPlayer::~audioPlayer()
+AudioPlayer::~AudioPlayer()
 {
     StopAllNotes();
     {
@@ -76,7 +76,7 @@ audioPlayer::~audioPlayer()
     poolEmpty_.wait(lock, [this] { return poolThreads_ == 0; });
 }
 
-core::Status audioPlayer::ensureContextLocked()
+core::Status AudioPlayer::ensureContextLocked()
 {
     if (outputOpen_)
         return {};
@@ -87,7 +87,7 @@ core::Status audioPlayer::ensureContextLocked()
     return {};
 }
 
-core::Status audioPlayer::installSoundFont(std::vector<std::uint8_t> bytes)
+core::Status AudioPlayer::installSoundFont(std::vector<std::uint8_t> bytes)
 {
     auto font = SoundFont::Parse(std::move(bytes));
     if (!font)
@@ -106,7 +106,7 @@ core::Status audioPlayer::installSoundFont(std::vector<std::uint8_t> bytes)
     return {};
 }
 
-core::Status audioPlayer::loadSoundfontReader(std::istream& in)
+core::Status AudioPlayer::loadSoundfontReader(std::istream& in)
 {
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                     std::istreambuf_iterator<char>());
@@ -115,12 +115,12 @@ core::Status audioPlayer::loadSoundfontReader(std::istream& in)
     return installSoundFont(std::move(bytes));
 }
 
-core::Status audioPlayer::LoadSoundfontBytes(std::span<const std::uint8_t> bytes)
+core::Status AudioPlayer::LoadSoundfontBytes(std::span<const std::uint8_t> bytes)
 {
     return installSoundFont(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
 }
 
-core::Status audioPlayer::LoadSoundfont(const std::string& path)
+core::Status AudioPlayer::LoadSoundfont(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
@@ -130,7 +130,7 @@ core::Status audioPlayer::LoadSoundfont(const std::string& path)
     return loadSoundfontReader(in);
 }
 
-core::Result<bool> audioPlayer::LoadBandSoundfont(const std::string& path,
+core::Result<bool> AudioPlayer::LoadBandSoundfont(const std::string& path,
                                                   const std::function<void(double)>& progress)
 {
     if (IsPluginOverride())
@@ -183,12 +183,12 @@ core::Result<bool> audioPlayer::LoadBandSoundfont(const std::string& path,
     return true;
 }
 
-core::Result<std::int64_t> audioPlayer::LoadWAV(const std::string& path)
+core::Result<std::int64_t> AudioPlayer::LoadWAV(const std::string& path)
 {
     auto decoded = decodeWAV(path);
     if (!decoded)
         return decoded.error();
-    auto sample = std::make_shared<const audioSample>(std::move(decoded).value());
+    auto sample = std::make_shared<const AudioSample>(std::move(decoded).value());
     std::unique_lock lock(mu_);
     auto status = ensureContextLocked();
     if (!status)
@@ -198,24 +198,24 @@ core::Result<std::int64_t> audioPlayer::LoadWAV(const std::string& path)
     return id;
 }
 
-void audioPlayer::SetPluginOverride(bool flag)
+void AudioPlayer::SetPluginOverride(bool flag)
 {
     std::unique_lock lock(mu_);
     pluginOverride_ = flag;
 }
 
-bool audioPlayer::IsPluginOverride() const
+bool AudioPlayer::IsPluginOverride() const
 {
     std::shared_lock lock(mu_);
     return pluginOverride_;
 }
 
-void audioPlayer::StopAllNotes()
+void AudioPlayer::StopAllNotes()
 {
     generation_.fetch_add(1, std::memory_order_acq_rel);
 }
 
-template <typename Work> void audioPlayer::startWorker(Work work)
+template <typename Work> void AudioPlayer::startWorker(Work work)
 {
     {
         std::lock_guard lock(workersMu_);
@@ -254,7 +254,7 @@ template <typename Work> void audioPlayer::startWorker(Work work)
     }
 }
 
-void audioPlayer::poolThread(std::function<void()> job)
+void AudioPlayer::poolThread(std::function<void()> job)
 {
     // A thread left waiting this long is not needed for now.
     constexpr auto kIdleLife = std::chrono::seconds(30);
@@ -281,13 +281,13 @@ void audioPlayer::poolThread(std::function<void()> job)
         poolEmpty_.notify_all();
 }
 
-bool audioPlayer::WaitIdle(std::chrono::milliseconds timeout)
+bool AudioPlayer::WaitIdle(std::chrono::milliseconds timeout)
 {
     std::unique_lock lock(workersMu_);
     return workersDone_.wait_for(lock, timeout, [this] { return workers_ == 0; });
 }
 
-void audioPlayer::PlayNote(int note, double velocity, std::int64_t durationMs)
+void AudioPlayer::PlayNote(int note, double velocity, std::int64_t durationMs)
 {
     NoteRequest r;
     r.key = note;
@@ -296,7 +296,7 @@ void audioPlayer::PlayNote(int note, double velocity, std::int64_t durationMs)
     PlayVoice(r);
 }
 
-void audioPlayer::PlayVoice(const NoteRequest& note)
+void AudioPlayer::PlayVoice(const NoteRequest& note)
 {
     std::shared_ptr<SoundFont> font;
     {
@@ -315,7 +315,7 @@ void audioPlayer::PlayVoice(const NoteRequest& note)
     });
 }
 
-std::uint64_t audioPlayer::startFrameFor(std::chrono::nanoseconds due)
+std::uint64_t AudioPlayer::startFrameFor(std::chrono::nanoseconds due)
 {
     if (due.count() == 0)
         return 0;
@@ -338,9 +338,9 @@ std::uint64_t audioPlayer::startFrameFor(std::chrono::nanoseconds due)
     return onsets_.Place(dueNs, at);
 }
 
-void audioPlayer::PlayWAV(std::int64_t sampleID, double volume, double pitchShift)
+void AudioPlayer::PlayWAV(std::int64_t sampleID, double volume, double pitchShift)
 {
-    std::shared_ptr<const audioSample> sample;
+    std::shared_ptr<const AudioSample> sample;
     {
         std::shared_lock lock(mu_);
         auto it = samples_.find(sampleID);
@@ -356,23 +356,23 @@ void audioPlayer::PlayWAV(std::int64_t sampleID, double volume, double pitchShif
     });
 }
 
-bool audioPlayer::farAhead(const PcmStream& stream, std::size_t rendered) const
+bool AudioPlayer::farAhead(const PcmStream& stream, std::size_t rendered) const
 {
     return rendered >= stream.played() + kLeadFrames;
 }
 
-bool audioPlayer::playPCMBuffer(PcmStream& stream)
+bool AudioPlayer::playPCMBuffer(PcmStream& stream)
 {
     return mixer_.Add(&stream);
 }
 
-void audioPlayer::waitReleased(const PcmStream& stream)
+void AudioPlayer::waitReleased(const PcmStream& stream)
 {
     while (!stream.released())
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
-void audioPlayer::renderNote(std::shared_ptr<SoundFont> font, NoteRequest note,
+void AudioPlayer::renderNote(std::shared_ptr<SoundFont> font, NoteRequest note,
                              std::uint64_t startFrame, std::int64_t generation)
 {
     const std::int64_t total = noteTotalFrames(note.durationMs);
@@ -430,7 +430,7 @@ void audioPlayer::renderNote(std::shared_ptr<SoundFont> font, NoteRequest note,
         waitReleased(*stream);
 }
 
-void audioPlayer::renderSample(std::shared_ptr<const audioSample> sample, double volume,
+void AudioPlayer::renderSample(std::shared_ptr<const AudioSample> sample, double volume,
                                double pitchShift, std::int64_t generation)
 {
     const std::size_t total = sampleOutputFrames(*sample, pitchShift);

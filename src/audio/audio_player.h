@@ -31,15 +31,15 @@ class SoundFont;
 // its own into a stream that the mixer starts playing as soon as its first frames are ready,
 // while the rest is rendered ahead of playback. A stop counter (the generation) silences
 // everything sounding or being rendered at once. All operations may be called from any thread.
-class audioPlayer final : public VoiceEngine
+class AudioPlayer final : public VoiceEngine
 {
 public:
     // The engine plays through `output`, opened on the first successful load.
-    explicit audioPlayer(std::unique_ptr<AudioOutput> output);
+    explicit AudioPlayer(std::unique_ptr<AudioOutput> output);
     // Stops every sound and waits for the render workers to end.
-    ~audioPlayer() override;
-    audioPlayer(const audioPlayer&) = delete;
-    audioPlayer& operator=(const audioPlayer&) = delete;
+    ~AudioPlayer() override;
+    AudioPlayer(const AudioPlayer&) = delete;
+    AudioPlayer& operator=(const AudioPlayer&) = delete;
 
     // Loads a SoundFont 2 file as the note SoundFont.
     // Errors: "audio: open soundfont %q: %w", "audio: parse soundfont: %w", output errors.
@@ -90,7 +90,7 @@ private:
     template <typename Work> void startWorker(Work work);
     void renderNote(std::shared_ptr<SoundFont> font, NoteRequest note, std::uint64_t startFrame,
                     std::int64_t generation);
-    void renderSample(std::shared_ptr<const audioSample> sample, double volume, double pitchShift,
+    void renderSample(std::shared_ptr<const AudioSample> sample, double volume, double pitchShift,
                       std::int64_t generation);
     // Hands `stream` to the mixer; false when the mixer cannot take it.
     bool playPCMBuffer(PcmStream& stream);
@@ -116,7 +116,7 @@ private:
     mutable std::shared_mutex mu_;
     std::shared_ptr<SoundFont> soundFont_;
     bool outputOpen_ = false;
-    std::map<std::int64_t, std::shared_ptr<const audioSample>> samples_;
+    std::map<std::int64_t, std::shared_ptr<const AudioSample>> samples_;
     std::int64_t nextSampleID_ = 0;
     bool pluginOverride_ = false;
 

@@ -6,7 +6,7 @@
 namespace corvanta::audio {
 
 // One decoded WAV file.
-struct audioSample
+struct AudioSample
 {
     std::int64_t sampleRate = 0; // frames per second, from the format chunk
     std::int64_t channels = 0;   // 1 or 2

@@ -50,7 +50,7 @@ BandFont loadBandSoundFont(const std::string& preferred)
     return result;
 }
 
-BandSoundResult BandSoundLoader::load(audioPlayer& engine, const std::string& preferred,
+BandSoundResult BandSoundLoader::load(AudioPlayer& engine, const std::string& preferred,
                                       const std::function<void(double)>& progress)
 {
     BandSoundResult result;
@@ -72,7 +72,7 @@ BandSoundResult BandSoundLoader::load(audioPlayer& engine, const std::string& pr
     return result;
 }
 
-BandSoundResult loadChosenSoundFont(audioPlayer& engine, const std::string& path,
+BandSoundResult loadChosenSoundFont(AudioPlayer& engine, const std::string& path,
                                     const std::function<void(double)>& progress)
 {
     BandSoundResult result;
@@ -87,7 +87,7 @@ BandSoundResult loadChosenSoundFont(audioPlayer& engine, const std::string& path
     return result;
 }
 
-BandSoundResult loadDefaultSoundFont(audioPlayer& engine,
+BandSoundResult loadDefaultSoundFont(AudioPlayer& engine,
                                      const std::function<void(double)>& progress)
 {
     BandSoundResult result = BandSoundLoader::load(engine, "", progress);
@@ -104,7 +104,7 @@ BandSoundResult loadDefaultSoundFont(audioPlayer& engine,
     return result;
 }
 
-BandSoundLoader::BandSoundLoader(audioPlayer& engine, std::string preferred,
+BandSoundLoader::BandSoundLoader(AudioPlayer& engine, std::string preferred,
                                  std::function<void(const BandSoundResult&)> done)
     : thread_([&engine, preferred = std::move(preferred), done = std::move(done)] {
           const BandSoundResult result = load(engine, preferred);

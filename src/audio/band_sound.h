@@ -11,7 +11,7 @@
 namespace corvanta::audio {
 
 class SoundFont;
-class audioPlayer;
+class AudioPlayer;
 
 // Where Debian's General MIDI SoundFont package points its SoundFont.
 inline constexpr const char* kSystemGeneralMidiSoundFont = "/usr/share/sounds/sf2/default-GM.sf2";
@@ -47,12 +47,12 @@ struct BandSoundResult
 // Loads exactly `path` (the user's choice) into the engine for the band, on the calling thread:
 // no other SoundFont is tried, and when it cannot be used the sound heard so far stays and the
 // warning says why. `progress` hears the share done (0..1).
-BandSoundResult loadChosenSoundFont(audioPlayer& engine, const std::string& path,
+BandSoundResult loadChosenSoundFont(AudioPlayer& engine, const std::string& path,
                                     const std::function<void(double)>& progress = {});
 
 // Goes back to the default sound on the calling thread: the system's General MIDI SoundFont,
 // else the built-in piano (unless a plugin's SoundFont is in charge).
-BandSoundResult loadDefaultSoundFont(audioPlayer& engine,
+BandSoundResult loadDefaultSoundFont(AudioPlayer& engine,
                                      const std::function<void(double)>& progress = {});
 
 // Loads the band's SoundFont into the engine on a thread of its own (a General MIDI SoundFont
@@ -62,7 +62,7 @@ BandSoundResult loadDefaultSoundFont(audioPlayer& engine,
 class BandSoundLoader
 {
 public:
-    BandSoundLoader(audioPlayer& engine, std::string preferred,
+    BandSoundLoader(AudioPlayer& engine, std::string preferred,
                     std::function<void(const BandSoundResult&)> done);
     ~BandSoundLoader();
     BandSoundLoader(const BandSoundLoader&) = delete;
@@ -70,7 +70,7 @@ public:
 
     // Runs the load on the calling thread (what the loader's thread does). `progress` hears the
     // share of each candidate done (0..1).
-    static BandSoundResult load(audioPlayer& engine, const std::string& preferred,
+    static BandSoundResult load(AudioPlayer& engine, const std::string& preferred,
                                 const std::function<void(double)>& progress = {});
 
 private:

@@ -7,7 +7,7 @@
 
 namespace corvanta::audio {
 
-std::pair<float, float> sampleFrameAt(const audioSample& sample, double position)
+std::pair<float, float> sampleFrameAt(const AudioSample& sample, double position)
 {
     const std::size_t n = sample.frameCount();
     const auto& f = sample.frames;
@@ -30,7 +30,7 @@ std::pair<float, float> sampleFrameAt(const audioSample& sample, double position
     return {lerp(f[2 * i0], f[2 * i1]), lerp(f[2 * i0 + 1], f[2 * i1 + 1])};
 }
 
-double sampleStep(const audioSample& sample, double pitchShift)
+double sampleStep(const AudioSample& sample, double pitchShift)
 {
     const double step =
         static_cast<double>(sample.sampleRate) / kSampleRate * std::pow(2.0, pitchShift / 12.0);
@@ -38,7 +38,7 @@ double sampleStep(const audioSample& sample, double pitchShift)
     return step > 0.0 ? step : 1.0;
 }
 
-std::size_t sampleOutputFrames(const audioSample& sample, double pitchShift)
+std::size_t sampleOutputFrames(const AudioSample& sample, double pitchShift)
 {
     const std::size_t n = sample.frameCount();
     if (n == 0)
@@ -50,7 +50,7 @@ std::size_t sampleOutputFrames(const audioSample& sample, double pitchShift)
     return frames < 1.0 ? 1 : static_cast<std::size_t>(frames);
 }
 
-std::size_t renderSampleInto(const audioSample& sample, double volume, double pitchShift,
+std::size_t renderSampleInto(const AudioSample& sample, double volume, double pitchShift,
                              std::span<float> out,
                              const std::function<bool(std::size_t)>& keepGoing)
 {
@@ -73,7 +73,7 @@ std::size_t renderSampleInto(const audioSample& sample, double volume, double pi
     return total;
 }
 
-std::vector<float> renderSamplePCM(const audioSample& sample, std::int64_t generation,
+std::vector<float> renderSamplePCM(const AudioSample& sample, std::int64_t generation,
                                    double volume, double pitchShift,
                                    const std::atomic<std::int64_t>& generationCounter)
 {

@@ -110,7 +110,7 @@ core::Result<std::vector<float>> decodePCMFrames(std::uint32_t formatCode, std::
     return frames;
 }
 
-core::Result<audioSample> decodeWAVBytes(std::span<const std::uint8_t> bytes)
+core::Result<AudioSample> decodeWAVBytes(std::span<const std::uint8_t> bytes)
 {
     if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 ||
         std::memcmp(bytes.data() + 8, "WAVE", 4) != 0)
@@ -172,14 +172,14 @@ core::Result<audioSample> decodeWAVBytes(std::span<const std::uint8_t> bytes)
         decodePCMFrames(fmt.formatCode, fmt.channels, fmt.bitsPerSample, fmt.blockAlign, data);
     if (!frames)
         return frames.error();
-    audioSample sample;
+    AudioSample sample;
     sample.sampleRate = fmt.sampleRate;
     sample.channels = fmt.channels;
     sample.frames = std::move(frames).value();
     return sample;
 }
 
-core::Result<audioSample> decodeWAV(const std::string& path)
+core::Result<AudioSample> decodeWAV(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in) {

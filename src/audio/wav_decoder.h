@@ -16,11 +16,11 @@ inline constexpr std::uint32_t kMaxWavSampleRate = 192'000;
 inline constexpr std::uint32_t kMaxWavSeconds = 10 * 60;
 
 // Reads and decodes a WAV file. Errors: "audio: open wav %q: %w", "audio: parse wav %q: %w".
-core::Result<audioSample> decodeWAV(const std::string& path);
+core::Result<AudioSample> decodeWAV(const std::string& path);
 
 // Decodes a RIFF/WAVE image held in memory (integer PCM of 8/16/24/32 bits or 32-bit float,
 // one or two channels, 8,000 to 192,000 Hz, at most ten minutes).
-core::Result<audioSample> decodeWAVBytes(std::span<const std::uint8_t> bytes);
+core::Result<AudioSample> decodeWAVBytes(std::span<const std::uint8_t> bytes);
 
 // Converts the raw data chunk to interleaved floats in -1..1.
 core::Result<std::vector<float>> decodePCMFrames(std::uint32_t formatCode, std::uint32_t channels,

@@ -65,7 +65,7 @@ void cancelOne(std::mutex& mu, std::map<std::int64_t, std::shared_ptr<core::Canc
 
 } // namespace
 
-pluginAPI::pluginAPI(std::string name, std::string pluginDir, HostEnv env, ShellHooks hooks)
+HostServices::HostServices(std::string name, std::string pluginDir, HostEnv env, ShellHooks hooks)
     : name_(std::move(name)), pluginDir_(std::move(pluginDir)), env_(std::move(env)),
       hooks_(std::move(hooks)),
       clock_(env_.clock != nullptr ? std::shared_ptr<core::Clock>(env_.clock, [](core::Clock*) {})
@@ -73,7 +73,7 @@ pluginAPI::pluginAPI(std::string name, std::string pluginDir, HostEnv env, Shell
 {
 }
 
-pluginAPI::~pluginAPI()
+HostServices::~HostServices()
 {
     closing_->Cancel();
     stopAllMetronomes();
@@ -82,7 +82,7 @@ pluginAPI::~pluginAPI()
 
 // Events
 
-std::int64_t pluginAPI::On(const std::string& event, core::Handler handler)
+std::int64_t HostServices::On(const std::string& event, core::Handler handler)
 {
     if (env_.bus == nullptr)
         return 0;
@@ -92,7 +92,7 @@ std::int64_t pluginAPI::On(const std::string& event, core::Handler handler)
     return id;
 }
 
-void pluginAPI::unsubscribeAll()
+void HostServices::unsubscribeAll()
 {
     std::vector<std::pair<std::string, std::int64_t>> subs;
     {
@@ -104,7 +104,7 @@ void pluginAPI::unsubscribeAll()
             env_.bus->Off(event, id);
 }
 
-void pluginAPI::Off(const std::string& event, std::int64_t id)
+void HostServices::Off(const std::string& event, std::int64_t id)
 {
     if (env_.bus != nullptr)
         env_.bus->Off(event, id);
@@ -112,17 +112,17 @@ void pluginAPI::Off(const std::string& event, std::int64_t id)
 
 // Windows and widgets
 
-WindowPtr pluginAPI::OpenWindow(const std::string& title)
+WindowPtr HostServices::OpenWindow(const std::string& title)
 {
     WindowPtr window = env_.ui != nullptr ? env_.ui->OpenWindow(title) : nullptr;
     if (!window)
-        window = std::make_shared<noopWindow>();
+        window = std::make_shared<NoopWindow>();
     std::lock_guard lock(windowsMu_);
     windows_.push_back(window);
     return window;
 }
 
-void pluginAPI::closeWindows()
+void HostServices::closeWindows()
 {
     std::vector<WindowPtr> windows;
     {
@@ -133,7 +133,7 @@ void pluginAPI::closeWindows()
         w->Close();
 }
 
-void pluginAPI::AddToolbarItem(const std::string& label, Action action)
+void HostServices::AddToolbarItem(const std::string& label, Action action)
 {
     if (hooks_.registerPluginOpenFn)
         hooks_.registerPluginOpenFn(name_, action);
@@ -141,27 +141,27 @@ void pluginAPI::AddToolbarItem(const std::string& label, Action action)
         hooks_.addToolbarItem(label, std::move(action));
 }
 
-WidgetPtr pluginAPI::NewButton(const std::string& label, Action action)
+WidgetPtr HostServices::NewButton(const std::string& label, Action action)
 {
     return env_.ui != nullptr ? env_.ui->NewButton(label, std::move(action)) : nullptr;
 }
 
-WidgetPtr pluginAPI::NewLabel(const std::string& text)
+WidgetPtr HostServices::NewLabel(const std::string& text)
 {
     return env_.ui != nullptr ? env_.ui->NewLabel(text) : nullptr;
 }
 
-WidgetPtr pluginAPI::NewMonoLabel(const std::string& text)
+WidgetPtr HostServices::NewMonoLabel(const std::string& text)
 {
     return env_.ui != nullptr ? env_.ui->NewMonoLabel(text) : nullptr;
 }
 
-WidgetPtr pluginAPI::NewEntry(const std::string& placeholder, TextCallback onChange)
+WidgetPtr HostServices::NewEntry(const std::string& placeholder, TextCallback onChange)
 {
     return env_.ui != nullptr ? env_.ui->NewEntry(placeholder, std::move(onChange)) : nullptr;
 }
 
-WidgetPtr pluginAPI::NewVBox(std::vector<WidgetPtr> children)
+WidgetPtr HostServices::NewVBox(std::vector<WidgetPtr> children)
 {
     if (env_.ui == nullptr)
         return nullptr;
@@ -169,7 +169,7 @@ WidgetPtr pluginAPI::NewVBox(std::vector<WidgetPtr> children)
     return env_.ui->NewVBox(std::move(children));
 }
 
-WidgetPtr pluginAPI::NewHBox(std::vector<WidgetPtr> children)
+WidgetPtr HostServices::NewHBox(std::vector<WidgetPtr> children)
 {
     if (env_.ui == nullptr)
         return nullptr;
@@ -177,7 +177,7 @@ WidgetPtr pluginAPI::NewHBox(std::vector<WidgetPtr> children)
     return env_.ui->NewHBox(std::move(children));
 }
 
-WidgetPtr pluginAPI::NewSelect(std::vector<std::string> options, TextCallback onChange)
+WidgetPtr HostServices::NewSelect(std::vector<std::string> options, TextCallback onChange)
 {
     if (env_.ui == nullptr)
         return nullptr;
@@ -192,8 +192,8 @@ WidgetPtr pluginAPI::NewSelect(std::vector<std::string> options, TextCallback on
     return select;
 }
 
-WidgetPtr pluginAPI::NewSlider(double a, double b, double step, double value,
-                               NumberCallback onChange)
+WidgetPtr HostServices::NewSlider(double a, double b, double step, double value,
+                                  NumberCallback onChange)
 {
     if (env_.ui == nullptr)
         return nullptr;
@@ -204,7 +204,7 @@ WidgetPtr pluginAPI::NewSlider(double a, double b, double step, double value,
     return slider;
 }
 
-void pluginAPI::SetLabelText(const WidgetPtr& widget, const std::string& text)
+void HostServices::SetLabelText(const WidgetPtr& widget, const std::string& text)
 {
     if (env_.ui == nullptr || !widget)
         return;
@@ -212,14 +212,14 @@ void pluginAPI::SetLabelText(const WidgetPtr& widget, const std::string& text)
         env_.ui->SetLabelText(widget, text);
 }
 
-core::Result<WidgetPtr> pluginAPI::NewNeckDiagram(const std::string& config)
+core::Result<WidgetPtr> HostServices::NewNeckDiagram(const std::string& config)
 {
     if (env_.ui == nullptr)
         return WidgetPtr{};
     return env_.ui->NewNeckDiagram(config);
 }
 
-core::Status pluginAPI::UpdateNeckDiagram(const WidgetPtr& widget, const std::string& config)
+core::Status HostServices::UpdateNeckDiagram(const WidgetPtr& widget, const std::string& config)
 {
     if (!widget || widget->Kind() != WidgetKind::NeckDiagram)
         return core::Error("update_neck_diagram: widget is not a neck diagram");
@@ -230,12 +230,12 @@ core::Status pluginAPI::UpdateNeckDiagram(const WidgetPtr& widget, const std::st
 
 // Song and files
 
-std::shared_ptr<const core::SongInfo> pluginAPI::CurrentSong()
+std::shared_ptr<const core::SongInfo> HostServices::CurrentSong()
 {
     return hooks_.currentSong ? hooks_.currentSong() : nullptr;
 }
 
-core::Status pluginAPI::OpenFile(const std::string& path)
+core::Status HostServices::OpenFile(const std::string& path)
 {
     if (!hooks_.openFile)
         return core::Error(kOpenFileUnsupported);
@@ -244,17 +244,17 @@ core::Status pluginAPI::OpenFile(const std::string& path)
 
 // Preferences
 
-std::string pluginAPI::prefKey(const std::string& key) const
+std::string HostServices::prefKey(const std::string& key) const
 {
     return "plugin." + name_ + "." + key;
 }
 
-std::string pluginAPI::GetPref(const std::string& key)
+std::string HostServices::GetPref(const std::string& key)
 {
     return env_.prefs != nullptr ? env_.prefs->String(prefKey(key), "") : std::string();
 }
 
-void pluginAPI::SetPref(const std::string& key, const std::string& value)
+void HostServices::SetPref(const std::string& key, const std::string& value)
 {
     if (env_.prefs != nullptr)
         env_.prefs->SetString(prefKey(key), value);
@@ -262,27 +262,27 @@ void pluginAPI::SetPref(const std::string& key, const std::string& value)
 
 // Folders, data and time
 
-std::string pluginAPI::PluginDir()
+std::string HostServices::PluginDir()
 {
     return pluginDir_;
 }
 
-std::string pluginAPI::DataDir()
+std::string HostServices::DataDir()
 {
     return pluginDataDir(env_.configDir, name_);
 }
 
-core::Status pluginAPI::WriteData(const std::string& name, const std::string& content)
+core::Status HostServices::WriteData(const std::string& name, const std::string& content)
 {
     return writePluginData(DataDir(), name_, name, content);
 }
 
-core::Result<std::string> pluginAPI::ReadData(const std::string& name)
+core::Result<std::string> HostServices::ReadData(const std::string& name)
 {
     return readPluginData(DataDir(), name_, name);
 }
 
-std::int64_t pluginAPI::NowUnix()
+std::int64_t HostServices::NowUnix()
 {
     return std::chrono::duration_cast<std::chrono::seconds>(
                std::chrono::system_clock::now().time_since_epoch())
@@ -291,7 +291,7 @@ std::int64_t pluginAPI::NowUnix()
 
 // Sound
 
-core::Status pluginAPI::LoadSoundfont(const std::string& path)
+core::Status HostServices::LoadSoundfont(const std::string& path)
 {
     if (env_.sound == nullptr)
         return core::Error("audio: no audio output");
@@ -303,20 +303,21 @@ core::Status pluginAPI::LoadSoundfont(const std::string& path)
     return {};
 }
 
-core::Result<std::int64_t> pluginAPI::LoadWAV(const std::string& path)
+core::Result<std::int64_t> HostServices::LoadWAV(const std::string& path)
 {
     if (env_.sound == nullptr)
         return core::Error("audio: no audio output");
     return env_.sound->LoadWAV(path);
 }
 
-void pluginAPI::PlayNote(int note, double velocity, std::int64_t durationMs)
+void HostServices::PlayNote(int note, double velocity, std::int64_t durationMs)
 {
     if (env_.sound != nullptr)
         env_.sound->PlayNote(note, velocity, durationMs);
 }
 
-void pluginAPI::PlayNoteAt(int note, double velocity, std::int64_t durationMs, std::int64_t delayMs)
+void HostServices::PlayNoteAt(int note, double velocity, std::int64_t durationMs,
+                              std::int64_t delayMs)
 {
     if (env_.sound == nullptr)
         return;
@@ -334,13 +335,13 @@ void pluginAPI::PlayNoteAt(int note, double velocity, std::int64_t durationMs, s
         });
 }
 
-void pluginAPI::PlayWAV(std::int64_t sampleID, double gain, double semitones)
+void HostServices::PlayWAV(std::int64_t sampleID, double gain, double semitones)
 {
     if (env_.sound != nullptr)
         env_.sound->PlayWAV(sampleID, gain, semitones);
 }
 
-void pluginAPI::StopAllNotes()
+void HostServices::StopAllNotes()
 {
     if (env_.sound != nullptr)
         env_.sound->StopAllNotes();
@@ -348,7 +349,7 @@ void pluginAPI::StopAllNotes()
 
 // Timers and metronomes
 
-std::int64_t pluginAPI::StartTimer(std::int64_t intervalMs, Action callback)
+std::int64_t HostServices::StartTimer(std::int64_t intervalMs, Action callback)
 {
     auto cancel = std::make_shared<core::CancelHandle>();
     std::int64_t id = 0;
@@ -365,17 +366,17 @@ std::int64_t pluginAPI::StartTimer(std::int64_t intervalMs, Action callback)
     return id;
 }
 
-void pluginAPI::StopTimer(std::int64_t id)
+void HostServices::StopTimer(std::int64_t id)
 {
     cancelOne(timerMu_, timers_, id);
 }
 
-void pluginAPI::stopAllTimers()
+void HostServices::stopAllTimers()
 {
     cancelAll(timerMu_, timers_);
 }
 
-std::int64_t pluginAPI::registerMetronome(std::shared_ptr<core::CancelHandle> cancel)
+std::int64_t HostServices::registerMetronome(std::shared_ptr<core::CancelHandle> cancel)
 {
     std::lock_guard lock(metronomeMu_);
     const std::int64_t id = nextMetronomeID_++;
@@ -383,8 +384,8 @@ std::int64_t pluginAPI::registerMetronome(std::shared_ptr<core::CancelHandle> ca
     return id;
 }
 
-std::int64_t pluginAPI::startMetronome(std::int64_t bpm, std::int64_t beats,
-                                       std::function<void(bool accent)> click)
+std::int64_t HostServices::startMetronome(std::int64_t bpm, std::int64_t beats,
+                                          std::function<void(bool accent)> click)
 {
     if (bpm <= 0)
         bpm = 120;
@@ -406,8 +407,8 @@ std::int64_t pluginAPI::startMetronome(std::int64_t bpm, std::int64_t beats,
     return id;
 }
 
-std::int64_t pluginAPI::StartMetronome(std::int64_t bpm, std::int64_t beats, int accentNote,
-                                       int normalNote, double velocity, std::int64_t durationMs)
+std::int64_t HostServices::StartMetronome(std::int64_t bpm, std::int64_t beats, int accentNote,
+                                          int normalNote, double velocity, std::int64_t durationMs)
 {
     if (durationMs <= 0)
         durationMs = 70;
@@ -420,9 +421,9 @@ std::int64_t pluginAPI::StartMetronome(std::int64_t bpm, std::int64_t beats, int
     });
 }
 
-std::int64_t pluginAPI::StartWAVMetronome(std::int64_t bpm, std::int64_t beats,
-                                          std::int64_t sampleID, double accentShift,
-                                          double normalShift, double gain)
+std::int64_t HostServices::StartWAVMetronome(std::int64_t bpm, std::int64_t beats,
+                                             std::int64_t sampleID, double accentShift,
+                                             double normalShift, double gain)
 {
     if (!(gain > 0))
         gain = 1;
@@ -433,12 +434,12 @@ std::int64_t pluginAPI::StartWAVMetronome(std::int64_t bpm, std::int64_t beats,
     });
 }
 
-void pluginAPI::StopMetronome(std::int64_t id)
+void HostServices::StopMetronome(std::int64_t id)
 {
     cancelOne(metronomeMu_, metronomes_, id);
 }
 
-void pluginAPI::stopAllMetronomes()
+void HostServices::stopAllMetronomes()
 {
     cancelAll(metronomeMu_, metronomes_);
 }

@@ -53,13 +53,13 @@ inline constexpr const char* kOpenFileUnsupported = "open_file: not supported by
 // timers and metronomes, each on a background task. Any operation may be called from any
 // thread. Destroying it stops its timers, metronomes and pending delayed notes and waits for
 // their tasks.
-class pluginAPI final : public PluginServices
+class HostServices final : public PluginServices
 {
 public:
-    pluginAPI(std::string name, std::string pluginDir, HostEnv env, ShellHooks hooks);
-    ~pluginAPI() override;
-    pluginAPI(const pluginAPI&) = delete;
-    pluginAPI& operator=(const pluginAPI&) = delete;
+    HostServices(std::string name, std::string pluginDir, HostEnv env, ShellHooks hooks);
+    ~HostServices() override;
+    HostServices(const HostServices&) = delete;
+    HostServices& operator=(const HostServices&) = delete;
 
     void AddToolbarItem(const std::string& label, Action action) override;
     std::shared_ptr<const core::SongInfo> CurrentSong() override;
@@ -147,7 +147,7 @@ private:
     TaskGroup tasks_;
 };
 
-// Builds each plugin's pluginAPI for the manager from the shared environment; the manager's
+// Builds each plugin's HostServices for the manager from the shared environment; the manager's
 // shell callbacks are read at every call, so they may be installed after this is built.
 ServicesFactory hostServicesFactory(HostEnv env);
 

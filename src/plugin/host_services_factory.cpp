@@ -25,7 +25,7 @@ ServicesFactory hostServicesFactory(HostEnv env)
                 return core::Error(kOpenFileUnsupported);
             return m->OpenFileFn(path);
         };
-        return std::make_shared<pluginAPI>(name, dir, std::move(pluginEnv), std::move(hooks));
+        return std::make_shared<HostServices>(name, dir, std::move(pluginEnv), std::move(hooks));
     };
 }
 

@@ -92,29 +92,29 @@ std::string luaErrorText(lua_State* L, int index)
     return std::string("(error object is a ") + luaL_typename(L, index) + " value)";
 }
 
-luaPlugin::luaPlugin(Manifest manifest, InterpreterPtr interp, std::string entryPath)
+LuaPlugin::LuaPlugin(Manifest manifest, InterpreterPtr interp, std::string entryPath)
     : manifest_(std::move(manifest)), interp_(std::move(interp)), entryPath_(std::move(entryPath))
 {
 }
 
-luaPlugin::~luaPlugin()
+LuaPlugin::~LuaPlugin()
 {
     interp_->Close();
 }
 
-core::Status luaPlugin::Init(PluginAPI&)
+core::Status LuaPlugin::Init(PluginAPI&)
 {
     return callHook("on_init");
 }
 
-core::Status luaPlugin::Shutdown()
+core::Status LuaPlugin::Shutdown()
 {
     core::Status status = callHook("on_shutdown");
     interp_->Close();
     return status;
 }
 
-core::Status luaPlugin::callHook(const char* name)
+core::Status LuaPlugin::callHook(const char* name)
 {
     core::Status status;
     interp_->Enter([&](lua_State* L) {
@@ -132,7 +132,7 @@ core::Status luaPlugin::callHook(const char* name)
     return status;
 }
 
-core::Result<std::unique_ptr<luaPlugin>> newLuaPlugin(const std::string& entryPath, PluginAPI& api,
+core::Result<std::unique_ptr<LuaPlugin>> newLuaPlugin(const std::string& entryPath, PluginAPI& api,
                                                       const Manifest& manifest)
 {
     if (entryPath.empty())
@@ -157,7 +157,7 @@ core::Result<std::unique_ptr<luaPlugin>> newLuaPlugin(const std::string& entryPa
         interp->Close();
         return core::Error("execute " + entryPath + ": " + *failure);
     }
-    return std::make_unique<luaPlugin>(manifest, std::move(interp), entryPath);
+    return std::make_unique<LuaPlugin>(manifest, std::move(interp), entryPath);
 }
 
 core::Status ValidatePlugin(const std::string& dir, std::FILE* out)
@@ -178,7 +178,7 @@ core::Status ValidatePlugin(const std::string& dir, std::FILE* out)
     // The script's own prints go to standard output between this text and its result.
     std::fflush(out);
 
-    noopAPI api;
+    NoopServices api;
     auto interp = std::make_shared<Interpreter>();
     core::Status status;
     interp->Enter([&](lua_State* L) {

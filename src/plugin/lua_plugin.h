@@ -13,13 +13,13 @@
 namespace corvanta::plugin {
 
 // A plugin whose code is a Lua script run in an interpreter of its own.
-class luaPlugin final : public Plugin
+class LuaPlugin final : public Plugin
 {
 public:
-    luaPlugin(Manifest manifest, InterpreterPtr interp, std::string entryPath);
+    LuaPlugin(Manifest manifest, InterpreterPtr interp, std::string entryPath);
     // Closes the interpreter if Shutdown did not: a plugin that failed in on_init leaves nothing
     // running.
-    ~luaPlugin() override;
+    ~LuaPlugin() override;
 
     core::Status Init(PluginAPI& api) override;
     std::string Name() const override { return manifest_.Name; }
@@ -40,7 +40,7 @@ private:
 
 // Creates the interpreter for the script at `entryPath`, binds `api` to its `plugin` table and
 // runs the script once. `api` must outlive the plugin.
-core::Result<std::unique_ptr<luaPlugin>> newLuaPlugin(const std::string& entryPath, PluginAPI& api,
+core::Result<std::unique_ptr<LuaPlugin>> newLuaPlugin(const std::string& entryPath, PluginAPI& api,
                                                       const Manifest& manifest);
 
 // Checks a plugin folder without loading it for real: its manifest, its entry script run

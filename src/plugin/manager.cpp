@@ -21,7 +21,7 @@ std::shared_ptr<PluginServices> Manager::newPluginAPI(const std::string& name,
 {
     if (services_)
         return services_(*this, name, dir);
-    return std::make_shared<noopAPI>();
+    return std::make_shared<NoopServices>();
 }
 
 void Manager::LoadAll()
@@ -68,7 +68,7 @@ core::Status Manager::loadPlugin(const std::string& dir)
         (fs::path(dir) / (m.Entry.empty() ? "main.lua" : m.Entry)).string();
 
     // Whatever a failed plugin started before it failed is stopped, and its interpreter closed.
-    auto discard = [&](std::unique_ptr<luaPlugin> plugin) {
+    auto discard = [&](std::unique_ptr<LuaPlugin> plugin) {
         plugin.reset();
         api->stopAllMetronomes();
         api->stopAllTimers();

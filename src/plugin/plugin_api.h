@@ -124,7 +124,7 @@ public:
 
 // A window that does nothing, and a host whose every operation does nothing and answers with
 // its type's zero value: validation runs plugins against it.
-class noopWindow final : public PluginWindow
+class NoopWindow final : public PluginWindow
 {
 public:
     void Close() override {}
@@ -134,7 +134,7 @@ public:
     void Show() override {}
 };
 
-class noopAPI : public PluginServices
+class NoopServices : public PluginServices
 {
 public:
     void AddToolbarItem(const std::string&, Action) override {}
@@ -156,7 +156,7 @@ public:
     void Off(const std::string&, std::int64_t) override {}
     std::int64_t On(const std::string&, core::Handler) override { return 0; }
     core::Status OpenFile(const std::string&) override { return {}; }
-    WindowPtr OpenWindow(const std::string&) override { return std::make_shared<noopWindow>(); }
+    WindowPtr OpenWindow(const std::string&) override { return std::make_shared<NoopWindow>(); }
     void PlayNote(int, double, std::int64_t) override {}
     void PlayNoteAt(int, double, std::int64_t, std::int64_t) override {}
     void PlayWAV(std::int64_t, double, double) override {}

@@ -6,7 +6,7 @@
 #include <string>
 
 namespace corvanta::audio {
-class audioPlayer;
+class AudioPlayer;
 }
 
 namespace corvanta::plugin {
@@ -32,10 +32,10 @@ public:
 };
 
 // The program's engine behind the plugin-facing interface.
-class audioPlayerEngine final : public SoundEngine
+class AudioPlayerEngine final : public SoundEngine
 {
 public:
-    explicit audioPlayerEngine(audio::audioPlayer& player) : player_(player) {}
+    explicit AudioPlayerEngine(audio::AudioPlayer& player) : player_(player) {}
 
     core::Status LoadSoundfont(const std::string& path) override;
     core::Result<std::int64_t> LoadWAV(const std::string& path) override;
@@ -45,7 +45,7 @@ public:
     void SetPluginOverride(bool on) override;
 
 private:
-    audio::audioPlayer& player_;
+    audio::AudioPlayer& player_;
 };
 
 } // namespace corvanta::plugin

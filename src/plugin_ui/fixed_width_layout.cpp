@@ -5,43 +5,43 @@
 
 namespace corvanta::plugin_ui {
 
-fixedWidthLayout::fixedWidthLayout(float width, QWidget* parent) : QLayout(parent), width_(width)
+FixedWidthLayout::FixedWidthLayout(float width, QWidget* parent) : QLayout(parent), width_(width)
 {
     setContentsMargins(0, 0, 0, 0);
 }
 
-fixedWidthLayout::~fixedWidthLayout()
+FixedWidthLayout::~FixedWidthLayout()
 {
     while (QLayoutItem* item = takeAt(0))
         delete item;
 }
 
-void fixedWidthLayout::addItem(QLayoutItem* item)
+void FixedWidthLayout::addItem(QLayoutItem* item)
 {
     items_.append(item);
 }
 
-int fixedWidthLayout::count() const
+int FixedWidthLayout::count() const
 {
     return static_cast<int>(items_.size());
 }
 
-QLayoutItem* fixedWidthLayout::itemAt(int index) const
+QLayoutItem* FixedWidthLayout::itemAt(int index) const
 {
     return index >= 0 && index < items_.size() ? items_.at(index) : nullptr;
 }
 
-QLayoutItem* fixedWidthLayout::takeAt(int index)
+QLayoutItem* FixedWidthLayout::takeAt(int index)
 {
     return index >= 0 && index < items_.size() ? items_.takeAt(index) : nullptr;
 }
 
-QSize fixedWidthLayout::sizeHint() const
+QSize FixedWidthLayout::sizeHint() const
 {
     return minimumSize();
 }
 
-QSize fixedWidthLayout::minimumSize() const
+QSize FixedWidthLayout::minimumSize() const
 {
     int height = 0;
     for (const QLayoutItem* item : items_)
@@ -49,7 +49,7 @@ QSize fixedWidthLayout::minimumSize() const
     return {static_cast<int>(std::ceil(width_)), height};
 }
 
-void fixedWidthLayout::setGeometry(const QRect& rect)
+void FixedWidthLayout::setGeometry(const QRect& rect)
 {
     QLayout::setGeometry(rect);
     const int w = std::min(static_cast<int>(std::ceil(width_)), rect.width());

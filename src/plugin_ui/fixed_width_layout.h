@@ -10,11 +10,11 @@ namespace corvanta::plugin_ui {
 // smaller), centred vertically. Its minimum size is `width` by the largest minimum height of the
 // children (0 without children). Plugin sliders sit in one so they keep a usable length in any
 // box.
-class fixedWidthLayout final : public QLayout
+class FixedWidthLayout final : public QLayout
 {
 public:
-    explicit fixedWidthLayout(float width, QWidget* parent = nullptr);
-    ~fixedWidthLayout() override;
+    explicit FixedWidthLayout(float width, QWidget* parent = nullptr);
+    ~FixedWidthLayout() override;
 
     float width() const { return width_; }
 

@@ -295,7 +295,7 @@ protected:
                          });
         auto* container = new QWidget;
         auto* layout =
-            new fixedWidthLayout(5.0f * static_cast<float>(slider->minimumSizeHint().width()));
+            new FixedWidthLayout(5.0f * static_cast<float>(slider->minimumSizeHint().width()));
         container->setLayout(layout);
         layout->addWidget(slider);
         return container;

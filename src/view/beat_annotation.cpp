@@ -7,7 +7,7 @@ namespace corvanta::view {
 namespace {
 
 // The marks that belong to one beat only, in the order they are listed in the row.
-void appendBeatMarks(const song::BeatData& beat, int idx, std::vector<beatAnnotation>& out)
+void appendBeatMarks(const song::BeatData& beat, int idx, std::vector<BeatAnnotation>& out)
 {
     auto add = [&](const char* text) { out.push_back({text, idx, -1}); };
     if (beat.FadeIn)
@@ -37,10 +37,10 @@ void appendBeatMarks(const song::BeatData& beat, int idx, std::vector<beatAnnota
 
 } // namespace
 
-std::vector<beatAnnotation> findSpanAnnotations(std::span<const song::BeatData> beats,
+std::vector<BeatAnnotation> findSpanAnnotations(std::span<const song::BeatData> beats,
                                                 const NoteTest& test, const std::string& text)
 {
-    std::vector<beatAnnotation> out;
+    std::vector<BeatAnnotation> out;
     int start = -1;
     const int count = static_cast<int>(beats.size());
     for (int i = 0; i < count; ++i) {
@@ -58,9 +58,9 @@ std::vector<beatAnnotation> findSpanAnnotations(std::span<const song::BeatData> 
     return out;
 }
 
-std::vector<beatAnnotation> collectBeatAnnotations(std::span<const song::BeatData> beats)
+std::vector<BeatAnnotation> collectBeatAnnotations(std::span<const song::BeatData> beats)
 {
-    std::vector<beatAnnotation> out;
+    std::vector<BeatAnnotation> out;
     for (std::size_t i = 0; i < beats.size(); ++i)
         appendBeatMarks(beats[i], static_cast<int>(i), out);
     auto palmMute = findSpanAnnotations(

@@ -307,7 +307,7 @@ protected:
     RecordingDialogs dialogs;
     // The audio engine the band's SoundFont goes into; tests that load one set it before the
     // viewer is built. It outlives the viewer.
-    std::unique_ptr<audio::audioPlayer> sound;
+    std::unique_ptr<audio::AudioPlayer> sound;
     core::EventBus bus;
     std::shared_ptr<ScriptedClock> clock = std::make_shared<ScriptedClock>();
     playback::Playback playback{bus, clock};

@@ -26,7 +26,7 @@ protected:
     {
         auto out = std::make_unique<audio::CaptureOutput>();
         capture = out.get();
-        sound = std::make_unique<audio::audioPlayer>(std::move(out));
+        sound = std::make_unique<audio::AudioPlayer>(std::move(out));
         const auto piano = audio::builtinSoundFont();
         pianoPath = writeFile("piano.sf2", std::string(piano.begin(), piano.end()));
         badPath = writeFile("broken.sf2", "RIFF but nothing a synthesiser could use");

@@ -19,7 +19,7 @@ struct CapturedEngine
     {
         auto capture = std::make_unique<CaptureOutput>();
         out = capture.get();
-        player = std::make_unique<audioPlayer>(std::move(capture));
+        player = std::make_unique<AudioPlayer>(std::move(capture));
     }
 
     void loadPiano() { ASSERT_TRUE(player->LoadSoundfontBytes(builtinSoundFont()).ok()); }
@@ -48,7 +48,7 @@ struct CapturedEngine
     }
 
     CaptureOutput* out = nullptr;
-    std::unique_ptr<audioPlayer> player;
+    std::unique_ptr<AudioPlayer> player;
 };
 
 // Index of the last frame with a non-zero value on either side; -1 when all are silent.

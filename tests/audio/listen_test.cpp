@@ -240,7 +240,7 @@ Take playOnce(const std::string& file, const Score& score)
     Take take;
     std::remove(file.c_str());
     core::EventBus bus;
-    audio::audioPlayer engine(std::make_unique<audio::SdlOutput>(64));
+    audio::AudioPlayer engine(std::make_unique<audio::SdlOutput>(64));
     const song::SongPtr song = score.song;
     const core::SongInfo info = infoOf(*song);
     auto installed = audio::InitDefaultPlayback(

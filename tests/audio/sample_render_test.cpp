@@ -4,16 +4,16 @@
 
 #include <atomic>
 
-using corvanta::audio::audioSample;
+using corvanta::audio::AudioSample;
 using corvanta::audio::renderSamplePCM;
 using corvanta::audio::sampleFrameAt;
 using corvanta::audio::sampleOutputFrames;
 
 namespace {
 
-audioSample ramp(std::int64_t rate, std::int64_t channels, std::size_t frames)
+AudioSample ramp(std::int64_t rate, std::int64_t channels, std::size_t frames)
 {
-    audioSample s;
+    AudioSample s;
     s.sampleRate = rate;
     s.channels = channels;
     for (std::size_t i = 0; i < frames; ++i)
@@ -44,7 +44,7 @@ TEST(SampleRender, OutputLengthFollowsRateAndPitch)
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message()
                      << c.rate << " Hz, " << c.frames << " frames, " << c.pitch << " semitones");
-        const audioSample s = ramp(c.rate, 2, c.frames);
+        const AudioSample s = ramp(c.rate, 2, c.frames);
         EXPECT_EQ(sampleOutputFrames(s, c.pitch), c.expected);
         std::atomic<std::int64_t> gen{0};
         EXPECT_EQ(renderSamplePCM(s, 0, 1.0, c.pitch, gen).size(), 2 * c.expected);
@@ -53,7 +53,7 @@ TEST(SampleRender, OutputLengthFollowsRateAndPitch)
 
 TEST(SampleRender, InterpolatesBetweenFramesAndClampsThePosition)
 {
-    audioSample mono;
+    AudioSample mono;
     mono.sampleRate = 44100;
     mono.channels = 1;
     mono.frames = {0.0f, 1.0f, -1.0f};
@@ -62,7 +62,7 @@ TEST(SampleRender, InterpolatesBetweenFramesAndClampsThePosition)
     EXPECT_EQ(sampleFrameAt(mono, -3.0), (std::pair{0.0f, 0.0f}));
     EXPECT_EQ(sampleFrameAt(mono, 7.0), (std::pair{-1.0f, -1.0f}));
 
-    audioSample stereo;
+    AudioSample stereo;
     stereo.sampleRate = 44100;
     stereo.channels = 2;
     stereo.frames = {0.0f, 1.0f, 0.5f, 0.0f};
@@ -71,14 +71,14 @@ TEST(SampleRender, InterpolatesBetweenFramesAndClampsThePosition)
 
 TEST(SampleRender, OneFrameSampleGivesOneFrame)
 {
-    audioSample mono;
+    AudioSample mono;
     mono.sampleRate = 44100;
     mono.channels = 1;
     mono.frames = {0.25f};
     std::atomic<std::int64_t> gen{3};
     EXPECT_EQ(renderSamplePCM(mono, 3, 1.0, 0.0, gen), (std::vector<float>{0.25f, 0.25f}));
 
-    audioSample stereo = mono;
+    AudioSample stereo = mono;
     stereo.channels = 2;
     stereo.frames = {0.25f, -0.5f};
     EXPECT_EQ(renderSamplePCM(stereo, 3, 1.0, 0.0, gen), (std::vector<float>{0.25f, -0.5f}));
@@ -86,7 +86,7 @@ TEST(SampleRender, OneFrameSampleGivesOneFrame)
 
 TEST(SampleRender, VolumeScalesAndClamps)
 {
-    audioSample s;
+    AudioSample s;
     s.sampleRate = 44100;
     s.channels = 1;
     s.frames = {0.5f, 0.75f, -0.75f};
@@ -97,10 +97,10 @@ TEST(SampleRender, VolumeScalesAndClamps)
 
 TEST(SampleRender, AnotherGenerationRendersNothing)
 {
-    const audioSample s = ramp(44100, 1, 5000);
+    const AudioSample s = ramp(44100, 1, 5000);
     std::atomic<std::int64_t> gen{1};
     EXPECT_TRUE(renderSamplePCM(s, 0, 1.0, 0.0, gen).empty());
-    audioSample empty;
+    AudioSample empty;
     empty.sampleRate = 44100;
     empty.channels = 1;
     EXPECT_TRUE(renderSamplePCM(empty, 1, 1.0, 0.0, gen).empty());

@@ -127,7 +127,7 @@ TEST_F(LuaPayload, TheTwentySixKeyNotePayloadArrivesWhole)
 // with its zero value.
 TEST(LuaValidationHost, EveryFunctionAnswersWithItsZeroValue)
 {
-    noopAPI api;
+    NoopServices api;
     LuaHarness lua(api);
     const struct
     {

@@ -118,7 +118,7 @@ TEST_F(LuaRobustness, RandomArgumentsNeverHurtTheHost)
 
 TEST(LuaRobustnessNoop, RandomArgumentsAgainstTheValidationHost)
 {
-    noopAPI api;
+    NoopServices api;
     LuaHarness lua(api);
     EXPECT_EQ(lua.eval(R"(
         math.randomseed(7)

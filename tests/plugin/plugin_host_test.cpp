@@ -249,8 +249,8 @@ TEST(Manager, ShutdownErrorIsLoggedAndTheInterpreterClosedAnyway)
 }
 
 // Loads one plugin folder through the runtime, with a do-nothing host.
-core::Result<std::unique_ptr<luaPlugin>> loadScript(TempFolder& tmp, const std::string& script,
-                                                    noopAPI& api)
+core::Result<std::unique_ptr<LuaPlugin>> loadScript(TempFolder& tmp, const std::string& script,
+                                                    NoopServices& api)
 {
     const std::string entry = tmp.write("p/main.lua", script);
     return newLuaPlugin(entry, api, Manifest{"P", "1", "", "", ""});
@@ -276,7 +276,7 @@ TEST(LuaRuntime, HooksRunOnlyWhenTheyArePlainFunctionsOfAPluginTable)
     };
     for (const Case& c : cases) {
         TempFolder tmp;
-        noopAPI api;
+        NoopServices api;
         auto p = loadScript(tmp, c.script, api);
         ASSERT_TRUE(p.ok()) << c.name << ": " << p.error().text();
         CaptureStdout();
@@ -294,7 +294,7 @@ TEST(LuaRuntime, OnlyTheFiveLibrariesAndAConfinedModulePath)
     tmp.write("p/helper.lua", "return { answer = 42 }");
     tmp.write("p/pkg/init.lua", "return { name = 'pkg' }");
     tmp.write("outside.lua", "return {}");
-    noopAPI api;
+    NoopServices api;
     const std::string script = R"(
         assert(io == nil and os == nil and debug == nil and coroutine == nil)
         assert(type(package) == 'table' and type(table.insert) == 'function')
@@ -320,7 +320,7 @@ TEST(LuaRuntime, OnlyTheFiveLibrariesAndAConfinedModulePath)
 
 TEST(LuaRuntime, CreationErrors)
 {
-    noopAPI api;
+    NoopServices api;
     TempFolder tmp;
     auto empty = newLuaPlugin("", api, {});
     ASSERT_FALSE(empty.ok());

@@ -15,7 +15,7 @@ namespace {
 TEST(PluginSound, ALoadedSoundFontTakesOverAndNotesReachTheOutput)
 {
     audio::testing::CapturedEngine engine;
-    audioPlayerEngine sound(*engine.player);
+    AudioPlayerEngine sound(*engine.player);
     core::EventBus bus;
     core::MemoryPreferences prefs;
     TempFolder tmp;

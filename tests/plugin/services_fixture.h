@@ -41,14 +41,14 @@ struct ServicesFixture
         env.ui = withUi ? &ui : nullptr;
         env.clock = &clock;
         env.configDir = config.path.string();
-        api = std::make_unique<pluginAPI>(std::move(name), "/plugins/metro", env, hooks);
+        api = std::make_unique<HostServices>(std::move(name), "/plugins/metro", env, hooks);
     }
 
     // Rebuilds the services with the hooks set by the test.
     void rebuild(const std::string& name = "Metro")
     {
         api.reset();
-        api = std::make_unique<pluginAPI>(name, "/plugins/metro", env, hooks);
+        api = std::make_unique<HostServices>(name, "/plugins/metro", env, hooks);
     }
 
     core::EventBus bus;
@@ -59,7 +59,7 @@ struct ServicesFixture
     TempDir config;
     HostEnv env;
     ShellHooks hooks;
-    std::unique_ptr<pluginAPI> api;
+    std::unique_ptr<HostServices> api;
 };
 
 } // namespace corvanta::plugin::testing

@@ -265,7 +265,7 @@ TEST(PluginTimers, RealClockTicksNoSoonerThanTheirInterval)
     HostEnv env;
     env.bus = &bus;
     env.sound = &sound;
-    auto api = std::make_unique<pluginAPI>("Real", "/p", env, ShellHooks{});
+    auto api = std::make_unique<HostServices>("Real", "/p", env, ShellHooks{});
     Counter calls;
     const auto start = std::chrono::steady_clock::now();
     api->StartTimer(20, [&] { calls.hit(); });
@@ -285,7 +285,7 @@ TEST(PluginTimers, StartAndStopFromManyThreads)
     HostEnv env;
     env.bus = &bus;
     env.sound = &sound;
-    auto api = std::make_unique<pluginAPI>("Busy", "/p", env, ShellHooks{});
+    auto api = std::make_unique<HostServices>("Busy", "/p", env, ShellHooks{});
     std::atomic<int> ticks{0};
     constexpr int kThreads = 4;
     constexpr int kEach = 25;
@@ -407,7 +407,7 @@ TEST(PluginMetronomes, CostlyClicksDoNotDrift)
         void SetPluginOverride(bool) override {}
 
         playback::testing::FakeClock* clock = nullptr;
-        pluginAPI* api = nullptr;
+        HostServices* api = nullptr;
         std::vector<Nanos> times; // written by the metronome's task only
         std::promise<void> done;
     };
@@ -421,7 +421,7 @@ TEST(PluginMetronomes, CostlyClicksDoNotDrift)
     sound.clock = &clock;
     const Nanos t0 = clock.Now();
     {
-        pluginAPI api("Grid", "/p", env, ShellHooks{});
+        HostServices api("Grid", "/p", env, ShellHooks{});
         sound.api = &api;
         auto clicked = sound.done.get_future();
         api.StartMetronome(120, 4, 76, 77, 1, 50);

@@ -250,7 +250,7 @@ TEST_F(PluginUiTest, SlidersSnapToTheirStepInAFixedWidthContainer)
     slider->setValue(4);
     EXPECT_EQ(seen, (std::vector<double>{0.75, 1.0}));
 
-    auto* layout = dynamic_cast<fixedWidthLayout*>(container->layout());
+    auto* layout = dynamic_cast<FixedWidthLayout*>(container->layout());
     ASSERT_NE(layout, nullptr);
     EXPECT_EQ(layout->width(), 5.0f * static_cast<float>(slider->minimumSizeHint().width()));
     EXPECT_EQ(container->minimumSizeHint().width(), static_cast<int>(layout->width()));
@@ -300,7 +300,7 @@ TEST(FixedWidthLayout, PlacesChildrenAtTheLeftCentredVertically)
     };
     for (const auto& c : cases) {
         QWidget container;
-        auto* layout = new fixedWidthLayout(100, &container);
+        auto* layout = new FixedWidthLayout(100, &container);
         auto* child = new QSpacerItem(30, 20, QSizePolicy::Minimum, QSizePolicy::Minimum);
         layout->addItem(child);
         EXPECT_EQ(layout->minimumSize(), QSize(100, 20));
@@ -308,7 +308,7 @@ TEST(FixedWidthLayout, PlacesChildrenAtTheLeftCentredVertically)
         EXPECT_EQ(child->geometry(), c.child);
     }
     QWidget empty;
-    EXPECT_EQ((new fixedWidthLayout(42.5f, &empty))->minimumSize(), QSize(43, 0));
+    EXPECT_EQ((new FixedWidthLayout(42.5f, &empty))->minimumSize(), QSize(43, 0));
 }
 
 TEST_F(PluginUiTest, NeckDiagramsParseTheirConfigurationAndUpdateOnTheUiThread)
@@ -344,7 +344,7 @@ TEST_F(PluginUiTest, HostServicesDriveRealWidgets)
     plugin::HostEnv env;
     env.bus = &bus;
     env.ui = &ui;
-    plugin::pluginAPI api("Qt", "/p", env, {});
+    plugin::HostServices api("Qt", "/p", env, {});
 
     std::vector<double> values;
     auto slider = api.NewSlider(10, 0, 0, 20, [&](double v) { values.push_back(v); });

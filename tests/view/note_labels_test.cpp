@@ -102,7 +102,7 @@ TEST(BeatAnnotations, SingleBeatMarksComeInListOrder)
     second.PickStroke = 1;
     second.Slap = 1;
     const std::vector<BeatData> beats = {b, second};
-    const std::vector<beatAnnotation> expected = {
+    const std::vector<BeatAnnotation> expected = {
         {"<", 0, -1},  {"P", 0, -1}, {"w/bar", 0, -1},  {"\u2193", 0, -1},
         {"tr", 0, -1}, {"S", 1, -1}, {"\u2191", 1, -1},
     };
@@ -115,7 +115,7 @@ TEST(BeatAnnotations, FirstTrillOrTremoloNoteDecidesTheMark)
     {
         const char* what;
         BeatData beat;
-        std::vector<beatAnnotation> expected;
+        std::vector<BeatAnnotation> expected;
     };
     const auto trill = [](NoteData& n) { n.Trill = song::TrillData{5, 16}; };
     const auto tremolo = [](NoteData& n) { n.TremoloPick = 8; };
@@ -142,7 +142,7 @@ TEST(BeatAnnotations, SpansBreakAtRestsAndUnmatchedBeats)
     // Beat 3 is a rest; beat 5 has an unmuted note.
     const std::vector<BeatData> beats = {palmMuted(), palmMuted(),     palmMuted(), beat({}),
                                          palmMuted(), beat({note(0)}), palmMuted()};
-    const std::vector<beatAnnotation> expected = {{"PM", 0, 2}, {"PM", 4, 4}, {"PM", 6, 6}};
+    const std::vector<BeatAnnotation> expected = {{"PM", 0, 2}, {"PM", 4, 4}, {"PM", 6, 6}};
     EXPECT_EQ(collectBeatAnnotations(beats), expected);
 }
 
@@ -157,7 +157,7 @@ TEST(BeatAnnotations, SpanTestStopsAtFirstMatchingNote)
             return n.Fret == 2;
         },
         "X");
-    EXPECT_EQ(result, (std::vector<beatAnnotation>{{"X", 0, 0}}));
+    EXPECT_EQ(result, (std::vector<BeatAnnotation>{{"X", 0, 0}}));
     EXPECT_EQ(calls, 2);
 }
 
@@ -171,7 +171,7 @@ TEST(BeatAnnotations, SpansFollowAllSingleBeatMarks)
     std::vector<BeatData> beats = {beat({note(0, both)}), beat({note(0, ring)}),
                                    beat({note(0, ring)})};
     beats[2].PickStroke = 2;
-    const std::vector<beatAnnotation> expected = {{"\u2193", 2, -1}, {"PM", 0, 0}, {"LR", 0, 2}};
+    const std::vector<BeatAnnotation> expected = {{"\u2193", 2, -1}, {"PM", 0, 0}, {"LR", 0, 2}};
     EXPECT_EQ(collectBeatAnnotations(beats), expected);
 }
 
