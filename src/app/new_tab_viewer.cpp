@@ -10,6 +10,7 @@
 #include "plugin/manifest.h"
 #include "plugin/paths.h"
 #include "song/gp_file.h"
+#include "view/music_font.h"
 
 #include <QFileInfo>
 #include <QIcon>
@@ -36,6 +37,11 @@ ThirdPartyNotice soundFontNotice()
 {
     const std::string_view text = audio::builtinSoundFontNotice();
     return {"Piano SoundFont", std::string(text)};
+}
+
+ThirdPartyNotice musicFontNotice()
+{
+    return {"Bravura music font", std::string(view::musicFontNotice())};
 }
 
 // The shell's callbacks for plugins, installed before anything is loaded. The built-in voice
@@ -86,6 +92,11 @@ std::unique_ptr<TabViewer> NewTabViewer(int& argc, char** argv)
     objects->qtArgv[0] = argv[0];
     objects->app = std::make_unique<QApplication>(objects->qtArgc, objects->qtArgv);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/corvanta/Icon-512.png")));
+    // Standard notation draws its glyphs with the built-in music font.
+    if (const auto font = view::registerMusicFont(); !font.ok()) {
+        std::printf("%s\n", font.error().text().c_str());
+        std::fflush(stdout);
+    }
 
     objects->prefs = std::make_unique<QSettingsPreferences>(QString::fromUtf8(kConfigFolder),
                                                             QString::fromUtf8(kAppId));
@@ -115,7 +126,7 @@ std::unique_ptr<TabViewer> NewTabViewer(int& argc, char** argv)
         objects->plugins.get(),
         qtRunOnUiThread(objects->app.get()),
         [](std::span<const std::uint8_t> bytes) { return song::parseGPFile(bytes); },
-        {soundFontNotice()},
+        {soundFontNotice(), musicFontNotice()},
         objects->audio.get()};
     auto tv = std::make_unique<TabViewer>(std::move(parts), settings);
     objects->dialogs->setParent(tv->window());

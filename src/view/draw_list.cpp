@@ -32,6 +32,24 @@ struct BoundsVisitor
     }
     Bounds operator()(const RectItem& r) const { return {r.x, r.y, r.x + r.w, r.y + r.h}; }
     Bounds operator()(const CircleItem& c) const { return {c.x, c.y, c.x + c.w, c.y + c.h}; }
+    // A pixel round the glyph's box for antialiasing.
+    Bounds operator()(const GlyphItem& g) const
+    {
+        return {g.box.left - 1, g.box.top - 1, g.box.right + 1, g.box.bottom + 1};
+    }
+    Bounds operator()(const PolygonItem& p) const
+    {
+        if (p.points.empty())
+            return {};
+        Bounds b{p.points[0].x, p.points[0].y, p.points[0].x, p.points[0].y};
+        for (const Point& pt : p.points) {
+            b.left = std::min(b.left, pt.x);
+            b.top = std::min(b.top, pt.y);
+            b.right = std::max(b.right, pt.x);
+            b.bottom = std::max(b.bottom, pt.y);
+        }
+        return {b.left - 1, b.top - 1, b.right + 1, b.bottom + 1};
+    }
 };
 
 } // namespace

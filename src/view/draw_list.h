@@ -76,10 +76,6 @@ struct CircleItem
     bool operator==(const CircleItem&) const = default;
 };
 
-// One drawing object. Later objects are drawn over earlier ones.
-using DrawItem = std::variant<TextItem, LineItem, RectItem, CircleItem>;
-using DrawList = std::vector<DrawItem>;
-
 // The axis-aligned box an object may paint into, used to skip objects outside an exposed area.
 // Text extents are estimated (never measured), with room for wide glyphs.
 struct Bounds
@@ -93,7 +89,48 @@ struct Bounds
     {
         return left <= o.right && o.left <= right && top <= o.bottom && o.top <= bottom;
     }
+
+    bool operator==(const Bounds&) const = default;
 };
+
+// A point of a polygon.
+struct Point
+{
+    double x = 0;
+    double y = 0;
+
+    bool operator==(const Point&) const = default;
+};
+
+// One glyph of a music font, placed by its origin (the point the font's metrics are measured
+// from, on its baseline). `size` is the font's em in pixels. `box` is the glyph's ink as the
+// font's metadata gives it: glyphs are never measured at drawing time, and the box keeps them
+// apart and tells the painter when one can be skipped.
+struct GlyphItem
+{
+    char32_t glyph = 0;
+    double x = 0;
+    double y = 0;
+    double size = 32;
+    std::string family;
+    Color color;
+    Bounds box;
+
+    bool operator==(const GlyphItem&) const = default;
+};
+
+// A filled polygon (beams, ties), its corners in order.
+struct PolygonItem
+{
+    std::vector<Point> points;
+    Color fill;
+
+    bool operator==(const PolygonItem&) const = default;
+};
+
+// One drawing object. Later objects are drawn over earlier ones.
+using DrawItem = std::variant<TextItem, LineItem, RectItem, CircleItem, GlyphItem, PolygonItem>;
+using DrawList = std::vector<DrawItem>;
 
 Bounds boundsOf(const DrawItem& item);
 

@@ -6,9 +6,13 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPen>
+#include <QPolygonF>
 
+#include <cmath>
 #include <map>
+#include <string>
 #include <tuple>
+#include <utility>
 
 namespace corvanta::view {
 
@@ -45,6 +49,28 @@ public:
 
 private:
     std::map<std::tuple<double, bool, bool>, Entry> fonts_;
+};
+
+// Music fonts for one paint pass, by family and whole pixel size.
+class GlyphFontCache
+{
+public:
+    const QFont& get(const std::string& family, int pixels)
+    {
+        const auto key = std::make_pair(family, pixels);
+        auto it = fonts_.find(key);
+        if (it != fonts_.end())
+            return it->second;
+        QFont font(QString::fromStdString(family));
+        font.setPixelSize(pixels);
+        // Glyph outlines are placed by their metrics to a fraction of a pixel; hinting would
+        // move them to whole pixels, off their stems and lines.
+        font.setHintingPreference(QFont::PreferNoHinting);
+        return fonts_.emplace(key, font).first->second;
+    }
+
+private:
+    std::map<std::pair<std::string, int>, QFont> fonts_;
 };
 
 class ItemPainter
@@ -89,10 +115,42 @@ public:
         p_.drawEllipse(QRectF(c.x, c.y, c.w, c.h));
         p_.setBrush(Qt::NoBrush);
     }
+    void operator()(const GlyphItem& g)
+    {
+        // Fonts come in whole pixel sizes; a fractional em is drawn at the next size up,
+        // scaled down about the glyph's origin.
+        const int pixels = std::max(1, static_cast<int>(std::ceil(g.size - 1e-6)));
+        p_.setFont(glyphFonts_.get(g.family, pixels));
+        p_.setPen(toQColor(g.color));
+        char32_t code = g.glyph;
+        const QString text = QString::fromUcs4(&code, 1);
+        if (static_cast<double>(pixels) == g.size) {
+            p_.drawText(QPointF(g.x, g.y), text);
+            return;
+        }
+        p_.save();
+        p_.translate(g.x, g.y);
+        const double k = g.size / pixels;
+        p_.scale(k, k);
+        p_.drawText(QPointF(0, 0), text);
+        p_.restore();
+    }
+    void operator()(const PolygonItem& poly)
+    {
+        QPolygonF shape;
+        shape.reserve(static_cast<qsizetype>(poly.points.size()));
+        for (const Point& pt : poly.points)
+            shape << QPointF(pt.x, pt.y);
+        p_.setPen(Qt::NoPen);
+        p_.setBrush(toQColor(poly.fill));
+        p_.drawPolygon(shape);
+        p_.setBrush(Qt::NoBrush);
+    }
 
 private:
     QPainter& p_;
     FontCache fonts_;
+    GlyphFontCache glyphFonts_;
 };
 
 void paintItems(ItemPainter& painter, std::span<const DrawItem> items, const Bounds& exposed)

@@ -6,6 +6,7 @@
 #include "view/draw_list.h"
 #include "view/tab_staff_fields.h"
 
+#include <cstdint>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -44,6 +45,21 @@ inline void PrintTo(const CircleItem& c, std::ostream* os)
 {
     *os << "Circle{" << c.x << "," << c.y << " " << c.w << "x" << c.h << " ";
     PrintTo(c.fill, os);
+    *os << "}";
+}
+inline void PrintTo(const GlyphItem& g, std::ostream* os)
+{
+    *os << "Glyph{U+" << std::hex << static_cast<std::uint32_t>(g.glyph) << std::dec << " at "
+        << g.x << "," << g.y << " size " << g.size << " ";
+    PrintTo(g.color, os);
+    *os << "}";
+}
+inline void PrintTo(const PolygonItem& p, std::ostream* os)
+{
+    *os << "Polygon{";
+    for (const auto& pt : p.points)
+        *os << pt.x << "," << pt.y << " ";
+    PrintTo(p.fill, os);
     *os << "}";
 }
 inline void PrintTo(const DrawItem& item, std::ostream* os)
